@@ -1,0 +1,48 @@
+#include "support/conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quorvel;
+
+TEST(Val, ReadsTheLeadingNumber) {
+  struct Case { const char* text; double value; } cases[] = {
+      {"5512", 5512},     {"48000 Hz", 48000}, {"  1 2 3", 123},  {"-12.5e1x", -125},
+      {"1.5.3", 1.5},     {"abc", 0},          {"", 0},           {".5", 0.5},
+      {"&H1F", 31},       {"&o17", 15},        {"+7", 7},         {"1e", 1},
+      {"2D3", 2000},      {"\t44100\n", 44100}, {"-", 0},         {"110Hz", 110},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
+  EXPECT_TRUE(std::isinf(Val("1e999")));
+}
+
+TEST(Rounding, HalvesGoToTheEvenNeighbour) {
+  EXPECT_EQ(RoundToInt32(2.5), 2);
+  EXPECT_EQ(RoundToInt32(3.5), 4);
+  EXPECT_EQ(RoundToInt32(-2.5), -2);
+  EXPECT_EQ(RoundToInt32(5512.4), 5512);
+  EXPECT_EQ(RoundToInt16(16384.0), 16384);
+  EXPECT_EQ(RoundToInt16(32767.5), std::nullopt);  // rounds to 32768: does not fit
+  EXPECT_EQ(RoundToInt32(3e9), std::nullopt);
+  EXPECT_EQ(RoundToInt32(NAN), std::nullopt);
+  EXPECT_EQ(RoundToInt32(-2147483648.0), INT32_MIN);
+}
+
+TEST(NumberText, SingleAndDoubleDigits) {
+  EXPECT_EQ(SingleToText(static_cast<float>(100 / 6.6667 + 50)), "64.99992");
+  EXPECT_EQ(SingleToText(static_cast<float>(1000 / 6.6667 + 50)), "199.9993");
+  EXPECT_EQ(SingleToText(static_cast<float>(-100 / 6.6667 + 50), ','), "35,00008");
+  EXPECT_EQ(SingleToText(50.0f), "50");
+  EXPECT_EQ(SingleToText(-10.0f), "-10");
+  EXPECT_EQ(SingleToText(-0.0f), "0");
+  EXPECT_EQ(DoubleToText(1.0 / 3), "0.333333333333333");
+  EXPECT_EQ(DoubleToText(34.4921875 * 2), "68.984375");
+  EXPECT_EQ(DoubleToText(0.1 + 0.2, ','), "0,3");
+}
+
+TEST(Grey, BrightnessTimesHex010101) {
+  EXPECT_EQ(GreyFromBrightness(70), 0x464646);
+  EXPECT_EQ(GreyFromBrightness(255), 0xFFFFFF);
+  EXPECT_EQ(GreyFromBrightness(0), 0);
+}
