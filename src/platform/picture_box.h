@@ -1,0 +1,79 @@
+// The picture area of the window: a Qt widget that is also the plot's Canvas. It keeps its
+// drawing in a backing image (so the picture survives being covered; painting only copies the
+// image), maps a user coordinate system onto its full pixel size and reports mouse moves in
+// user units. Lines are one pixel wide and not antialiased.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <cstdint>
+
+#include "plot/canvas.h"
+
+namespace quorvel {
+
+class PictureBox : public QWidget, public Canvas {
+  Q_OBJECT
+
+ public:
+  // Starts black, with the user system equal to pixels (0, 0, widget width, widget height) until
+  // SetScale is called. Mouse tracking is on, so moves are reported without a button held.
+  explicit PictureBox(QWidget* parent = nullptr);
+  ~PictureBox() override;
+
+  // Canvas. Drawing goes into the backing image and is shown at the next paint.
+  void SetBackColor(std::int32_t bgr) override;
+  void SetScale(float left, float top, float width, float height) override;
+  void Clear() override;
+  void Line(float x1, float y1, float x2, float y2, std::int32_t bgr) override;
+
+  // The current back colour, &H00BBGGRR.
+  std::int32_t BackColor() const { return back_bgr_; }
+
+  // The picture as drawn so far, one image pixel per widget pixel (widget size).
+  const QImage& image();
+  // Colour of pixel (px, py) of the picture; 0 outside it.
+  QRgb pixelAt(int px, int py);
+
+  // Pixel column / row that holds user x / y: floor((x - left) * pixel width / user width), so
+  // every user coordinate lands on exactly one column or row (which may lie outside the widget).
+  int PixelX(double x) const;
+  int PixelY(double y) const;
+  // User coordinate of a pixel position (pixel 0 is the left/top edge, fractional positions ok).
+  double UserX(double px) const;
+  double UserY(double py) const;
+
+  // &H00BBGGRR (red in the low byte; top byte ignored) as an opaque QColor.
+  static QColor ColorFromBgr(std::int32_t bgr);
+
+ signals:
+  // The pointer moved over the picture; x and y in user units (any button state).
+  void mouseMoved(double x, double y);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  // Opens the painter on the backing image (kept open across calls so a frame of hundreds of
+  // lines does not pay for a painter per line) after making the image match the widget size.
+  QPainter& Painter();
+  // Ends painting so the image can be read or replaced.
+  void Flush();
+  void SyncImageSize();
+  void ScheduleUpdate();
+  double PixelXf(double x) const;
+  double PixelYf(double y) const;
+
+  QImage image_;
+  QPainter painter_;
+  std::int32_t back_bgr_ = 0;
+  std::int32_t pen_bgr_ = -1;  // colour the open painter's pen has; -1 when unknown
+  float left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // width_ == 0: pixel units
+  bool update_pending_ = false;
+};
+
+}  // namespace quorvel
