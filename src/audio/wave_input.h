@@ -1,0 +1,70 @@
+// Module1: the capture state and routines. One buffer of lngBufferBytes bytes is recorded per
+// StartInput/StopInput cycle from input device 0, 16-bit mono at the rate the window's rate box
+// shows; the window polls WHDR_DONE in whdr.dwFlags and reads the block with ReadSample.
+// Everything here runs on the window's thread. The window is Qt and this is core, so the rate text
+// and the error box come in through hooks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/global_memory.h"
+#include "platform/wave_in.h"
+
+namespace quorvel::Module1 {
+
+// Result of the last wave input call made by StartInput; 0 = success.
+extern std::int32_t lngResult;
+// Receives the error text; always exactly 200 characters (NUL-padded), keeps the last text.
+extern std::string strErrorText;
+// Handle of the open device (0 after a failed open).
+extern platform::HWAVEIN hWaveIn;
+// Recording format of the latest start. wfx.nSamplesPerSec is the rate the current buffer is
+// recorded at: read it before the StopInput/StartInput that follows a block.
+extern platform::WAVEFORMATEX wfx;
+// Global memory handle of the capture buffer.
+extern platform::HGLOBAL hBufferMem;
+// Header of the capture buffer; WHDR_DONE in whdr.dwFlags (load with acquire) = block ready.
+extern platform::WAVEHDR whdr;
+// True from a successful open until the next StopInput.
+extern bool blnCapturing;
+// Capture buffer size in bytes, 2 x FFT length (128..32768); set by the window before a start.
+extern std::int32_t lngBufferBytes;
+
+struct Hooks {
+  // Current text of the rate box (e.g. "48000"). Unset: an empty text (rate 0, the open fails).
+  std::function<std::string()> rate_text;
+  // Shows `text` in a modal box (OK only, the program's title) and returns when it is closed.
+  std::function<void(const std::string& text)> error_box;
+};
+
+// Installs the hooks used by StartInput.
+void SetHooks(Hooks hooks);
+
+// Opens device 0 at the rate of the rate text (rounded halves to even; a text that is not a
+// usable rate makes the open fail with the format error), allocates a zero-filled buffer of
+// lngBufferBytes bytes, prepares, starts and queues it. Failures of open, prepare and queue are
+// shown through the error box with the layer's text. Returns false only when the open fails;
+// true at once (changing nothing) while already capturing.
+bool StartInput();
+
+// Clears blnCapturing, then resets, stops, unprepares, frees the buffer and closes the device,
+// ignoring every result. Safe after a failed open and when called twice in a row.
+void StopInput();
+
+// Resizes `names` to count + 1 entries: entry 0 empty, entry i the name of device i-1 (a name that
+// fills the 32-byte field without a NUL is kept whole, trailing blanks trimmed). Returns the device
+// count; with no device returns 0 and leaves `names` untouched.
+std::int32_t ListInputDevices(std::vector<std::string>& names);
+
+// value = sample `index` (0..lngBufferBytes/2-1) of the buffer / 32768.0, in -1.0..32767/32768.
+// Outside the live buffer (bad index, no buffer) value = 0.0.
+void ReadSample(std::int32_t index, double& value);
+
+// Returns the module to its start state: closes a device left open, frees the buffer, clears the
+// variables (strErrorText back to 200 NULs) and the hooks. For tests.
+void ResetForTests();
+
+}  // namespace quorvel::Module1

@@ -1,0 +1,107 @@
+// The one interface between the wave input layer (wave_in.h) and a sound source: the real one
+// (portaudio_backend.h) or the test one (scripted_backend.h).
+//
+// Threads: the layer calls the backend on the window's thread. The backend calls
+// WaveSink::Deliver on its audio thread (or, for an instant fill, on the calling thread inside
+// WaveStream::BufferQueued). Deliver allocates nothing and takes no lock.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/wave_in.h"
+
+namespace quorvel::platform {
+
+// Receiver of captured samples, owned by the layer (one per open device).
+class WaveSink {
+ public:
+  virtual ~WaveSink() = default;
+  // Takes up to `count` 16-bit mono samples into the queued buffer; returns how many it took.
+  // 0 when no buffer is queued: that sound is dropped. Real-time safe.
+  virtual std::size_t Deliver(const std::int16_t* samples, std::size_t count) = 0;
+  // True while a buffer is queued and not yet full. Real-time safe.
+  virtual bool WantsSamples() const = 0;
+};
+
+// One open capture stream. Destroying it closes it: after the destructor returns the backend
+// never calls its sink again.
+class WaveStream {
+ public:
+  virtual ~WaveStream() = default;
+  // Begins delivering sound to the sink. Returns MMSYSERR_NOERROR or an error code.
+  virtual MMRESULT Start() = 0;
+  // Stops delivering; on return the sink is no longer called until the next Start.
+  virtual MMRESULT Stop() = 0;
+  // Hint that a buffer was just queued on a started stream. A backend that fills instantly
+  // (the scripted one) fills it now, on the calling thread; others ignore it.
+  virtual void BufferQueued() {}
+};
+
+class WaveInBackend {
+ public:
+  virtual ~WaveInBackend() = default;
+  // Number of input devices.
+  virtual std::uint32_t DeviceCount() = 0;
+  // Raw name bytes of device 0..count-1 (the layer keeps at most 32 of them).
+  virtual std::string DeviceName(std::uint32_t device) = 0;
+  // Opens `device` for 16-bit mono at `rate` samples per second (1..INT32_MAX/2), delivering to
+  // `sink` (which outlives the stream). Returns MMSYSERR_NOERROR and sets `stream`, or an error:
+  // WAVERR_BADFORMAT for a rate the device refuses, MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, ...
+  virtual MMRESULT Open(std::uint32_t device, std::uint32_t rate, WaveSink* sink,
+                        std::unique_ptr<WaveStream>& stream) = 0;
+  // Called by the layer at the start of every wave input call with the call's name
+  // ("waveInOpen", ...). A nonzero result makes the call fail with that code and no effect.
+  // Lets the test backend record calls and inject failures; real backends return 0.
+  virtual MMRESULT BeforeCall(std::string_view /*call*/) { return MMSYSERR_NOERROR; }
+};
+
+// A pointer published by the window's thread and used by an audio thread, with a detach that
+// waits until no audio-side user is still inside. Lock-free on the audio side.
+//
+// Audio side:   CallbackSlot<T>::Use use(slot); if (T* p = use.get()) { ... }
+// Window side:  slot.Publish(p);  slot.Detach();  // after Detach, no Use still holds the old p
+template <class T>
+class CallbackSlot {
+ public:
+  class Use {
+   public:
+    explicit Use(CallbackSlot& slot) : slot_(slot) {
+      slot_.users_.fetch_add(1, std::memory_order_seq_cst);
+      ptr_ = slot_.ptr_.load(std::memory_order_seq_cst);
+    }
+    ~Use() { slot_.users_.fetch_sub(1, std::memory_order_release); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    T* get() const { return ptr_; }
+
+   private:
+    CallbackSlot& slot_;
+    T* ptr_;
+  };
+
+  void Publish(T* p) { ptr_.store(p, std::memory_order_seq_cst); }
+  // Clears the pointer only if it is still `expected` (used by the audio side when a buffer
+  // completes, so it never clears a newer one).
+  void ClearIf(T* expected) {
+    ptr_.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
+  }
+  // Clears the pointer and waits until every audio-side Use has ended. Users are short (one
+  // callback), so this spins with yields for microseconds.
+  void Detach() {
+    ptr_.store(nullptr, std::memory_order_seq_cst);
+    while (users_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  }
+  T* Peek() const { return ptr_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<T*> ptr_{nullptr};
+  std::atomic<int> users_{0};
+};
+
+}  // namespace quorvel::platform
