@@ -1,0 +1,459 @@
+#include "platform/controls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QShortcut>
+#include <QStyle>
+#include <QValidator>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace quorvel::ui {
+
+// ---------------------------------------------------------------------------------------------
+// Placement, colours and fonts
+
+int TwipsToPixels(int twips) {
+  // Integer form of round-half-away-from-zero of twips / 15.
+  const int half = kTwipsPerPixel / 2;
+  return twips >= 0 ? (twips + half) / kTwipsPerPixel : -((-twips + half) / kTwipsPerPixel);
+}
+
+void PlaceTwips(QWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), std::max(1, TwipsToPixels(width)),
+                      std::max(1, TwipsToPixels(height)));
+}
+
+QColor ColorFromBgr(std::int32_t bgr) {
+  const auto v = static_cast<std::uint32_t>(bgr);
+  return QColor(static_cast<int>(v & 0xFFu), static_cast<int>((v >> 8) & 0xFFu),
+                static_cast<int>((v >> 16) & 0xFFu));
+}
+
+void SetBackColor(QWidget* widget, std::int32_t bgr) {
+  const QColor colour = ColorFromBgr(bgr);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  if (qobject_cast<QPushButton*>(widget) != nullptr) palette.setColor(QPalette::Button, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+QFont VbFont(const QString& family, double points, bool bold, bool italic) {
+  QFont font(family);
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+void RegisterFontSubstitutes() {
+  // insertSubstitution appends; skip when already there so repeated calls leave one entry.
+  auto add = [](const QString& family, const QString& substitute) {
+    if (!QFont::substitutes(family).contains(substitute)) QFont::insertSubstitution(family, substitute);
+  };
+  add(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"));
+  add(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+namespace {
+
+Qt::Alignment ToQt(Alignment alignment) {
+  switch (alignment) {
+    case Alignment::Right:
+      return Qt::AlignRight;
+    case Alignment::Center:
+      return Qt::AlignHCenter;
+    case Alignment::Left:
+      break;
+  }
+  return Qt::AlignLeft;
+}
+
+bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ComboBox
+
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setDuplicatesEnabled(true);
+  // No completion: the completer would rewrite the edit text behind the user's back.
+  setCompleter(nullptr);
+  connect(this, &QComboBox::activated, this, &ComboBox::OnActivated);
+  // textEdited comes from the user only, never from setText/setCurrentIndex.
+  connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::OnUserEdited);
+}
+
+void ComboBox::AddItem(const QString& text) {
+  // Qt selects the first entry added to an empty list and copies it into the edit field; the
+  // original control leaves both the selection and the text alone.
+  const bool was_empty = count() == 0;
+  const QString kept = currentText();
+  addItem(text);
+  if (was_empty) {
+    setCurrentIndex(-1);
+    SetEditTextQuietly(kept);
+  }
+}
+
+int ComboBox::ListCount() const { return count(); }
+
+QString ComboBox::List(int index) const {
+  return index >= 0 && index < count() ? itemText(index) : QString();
+}
+
+int ComboBox::ListIndex() const { return list_index_; }
+
+void ComboBox::SetListIndex(int index) {
+  if (index == -1) {
+    list_index_ = -1;
+    setCurrentIndex(-1);
+    SetEditTextQuietly(QString());
+    return;
+  }
+  if (index < 0 || index >= count()) return;
+  list_index_ = index;
+  setCurrentIndex(index);
+  // Needed when the index was already current but the user had typed over the text.
+  SetEditTextQuietly(itemText(index));
+  emit Click();
+}
+
+QString ComboBox::Text() const { return currentText(); }
+
+void ComboBox::SetText(const QString& text) {
+  const int match = findText(text, Qt::MatchFixedString);  // case-insensitive, whole text
+  list_index_ = match;
+  if (match >= 0) setCurrentIndex(match);
+  SetEditTextQuietly(text);
+}
+
+void ComboBox::keyPressEvent(QKeyEvent* event) {
+  // Qt's editable combo treats Enter as "commit": it would select an entry equal to the typed text
+  // and emit activated. Here Enter belongs to the window (its default button).
+  if (IsEnterKey(event->key())) {
+    event->ignore();
+    return;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+void ComboBox::OnActivated(int index) {
+  list_index_ = index;
+  // When the picked entry was already Qt's current one, Qt leaves the typed text in place.
+  SetEditTextQuietly(itemText(index));
+  emit Click();
+}
+
+void ComboBox::OnUserEdited(const QString&) { list_index_ = -1; }
+
+void ComboBox::SetEditTextQuietly(const QString& text) {
+  if (lineEdit()->text() != text) lineEdit()->setText(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// OptionButton
+
+OptionButton::OptionButton(const QString& caption, QWidget* parent) : QRadioButton(caption, parent) {
+  setAutoExclusive(true);
+  connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+    if (on) emit Click();
+  });
+}
+
+bool OptionButton::Value() const { return isChecked(); }
+
+void OptionButton::SetValue(bool selected) {
+  if (selected) {
+    setChecked(true);
+    return;
+  }
+  // Qt refuses to uncheck the checked button of an exclusive group; lift exclusivity for the moment.
+  setAutoExclusive(false);
+  setChecked(false);
+  setAutoExclusive(true);
+}
+
+QString OptionButton::Caption() const { return text(); }
+
+void OptionButton::SetCaption(const QString& caption) { setText(caption); }
+
+// ---------------------------------------------------------------------------------------------
+// CheckBox
+
+CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+  setTristate(false);
+  connect(this, &QAbstractButton::toggled, this, [this](bool) { emit Click(); });
+}
+
+int CheckBox::Value() const { return isChecked() ? 1 : 0; }
+
+void CheckBox::SetValue(int value) { setChecked(value != 0); }
+
+QString CheckBox::Caption() const { return text(); }
+
+void CheckBox::SetCaption(const QString& caption) { setText(caption); }
+
+// ---------------------------------------------------------------------------------------------
+// ScrollBar
+
+ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+  setSingleStep(1);
+  setPageStep(1);
+  // A dragged thumb changes the value when released, as with the original control.
+  setTracking(false);
+  setInvertedAppearance(false);
+  setInvertedControls(false);
+  ApplyRange(0, 32767);
+  QScrollBar::setValue(0);
+  connect(this, &QAbstractSlider::valueChanged, this, [this](int) { emit Change(); });
+}
+
+int ScrollBar::Min() const { return min_; }
+
+int ScrollBar::Max() const { return max_; }
+
+int ScrollBar::Value() const { return FromPosition(value()); }
+
+void ScrollBar::SetMin(int min_end) { ApplyRange(min_end, max_); }
+
+void ScrollBar::SetMax(int max_end) { ApplyRange(min_, max_end); }
+
+void ScrollBar::SetRange(int min_end, int max_end) { ApplyRange(min_end, max_end); }
+
+void ScrollBar::SetValue(int value) {
+  const int clamped = std::clamp(value, std::min(min_, max_), std::max(min_, max_));
+  QScrollBar::setValue(ToPosition(clamped));  // valueChanged -> Change() only if it moved
+}
+
+void ScrollBar::ApplyRange(int min_end, int max_end) {
+  const int old_value = Value();
+  const int kept = std::clamp(old_value, std::min(min_end, max_end), std::max(min_end, max_end));
+  min_ = min_end;
+  max_ = max_end;
+  const long long span = std::llabs(static_cast<long long>(max_end) - min_end);
+  const int top = static_cast<int>(std::min<long long>(span, 0x7FFFFFFF));
+  // Re-range and re-position without Qt's intermediate valueChanged, then report once.
+  {
+    const QSignalBlocker quiet(this);
+    setRange(0, top);
+    QScrollBar::setValue(ToPosition(kept));
+  }
+  if (kept != old_value) emit Change();
+}
+
+int ScrollBar::ToPosition(int value) const {
+  const long long offset = min_ <= max_ ? static_cast<long long>(value) - min_
+                                        : static_cast<long long>(min_) - value;
+  return static_cast<int>(offset);
+}
+
+int ScrollBar::FromPosition(int position) const {
+  const long long v = min_ <= max_ ? static_cast<long long>(min_) + position
+                                   : static_cast<long long>(min_) - position;
+  return static_cast<int>(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TextBox
+
+// Refuses user edits that leave the text longer than the limit and longer than it was; lets
+// everything through while SetText runs.
+class TextBoxLengthValidator : public QValidator {
+ public:
+  explicit TextBoxLengthValidator(TextBox* box) : QValidator(box), box_(box) {}
+  State validate(QString& input, int&) const override {
+    if (box_->setting_text_ || box_->max_length_ <= 0) return Acceptable;
+    if (input.size() > box_->max_length_ && input.size() > box_->last_text_.size()) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  TextBox* box_;
+};
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+  setValidator(new TextBoxLengthValidator(this));
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    last_text_ = text;
+    emit Change();
+  });
+}
+
+QString TextBox::Text() const { return text(); }
+
+void TextBox::SetText(const QString& text) {
+  setting_text_ = true;
+  setText(text);
+  setting_text_ = false;
+}
+
+int TextBox::MaxLength() const { return max_length_; }
+
+void TextBox::SetMaxLength(int characters) { max_length_ = std::max(0, characters); }
+
+void TextBox::SetAlignment(Alignment alignment) { setAlignment(ToQt(alignment) | Qt::AlignVCenter); }
+
+// ---------------------------------------------------------------------------------------------
+// Label
+
+Label::Label(const QString& caption, QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  setMargin(0);
+  setIndent(0);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setText(caption);
+}
+
+QString Label::Caption() const { return text(); }
+
+void Label::SetCaption(const QString& caption) {
+  setText(caption);
+  if (auto_size_) adjustSize();
+}
+
+void Label::SetAlignment(Alignment alignment) { setAlignment(ToQt(alignment) | Qt::AlignTop); }
+
+bool Label::AutoSize() const { return auto_size_; }
+
+void Label::SetAutoSize(bool grow) {
+  auto_size_ = grow;
+  if (grow) adjustSize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+Frame::Frame(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {}
+
+QString Frame::Caption() const { return caption_; }
+
+void Frame::SetCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+void Frame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QFontMetrics metrics(font());
+  const int line_y = metrics.height() / 2;
+  const QRect box(0, line_y, width() - 1, height() - 1 - line_y);
+  // Etched look: a dark line with a light line one pixel right and below it.
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawRect(box.translated(1, 1).adjusted(0, 0, -1, -1));
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+  if (caption_.isEmpty()) return;
+  const int caption_x = 6;
+  const int caption_w = metrics.horizontalAdvance(caption_) + 2;
+  const QRect caption_rect(caption_x, 0, caption_w, metrics.height());
+  painter.fillRect(caption_rect, palette().color(QPalette::Window));
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(caption_rect, Qt::AlignLeft | Qt::AlignTop, QStringLiteral(" ") + caption_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CommandButton
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  setAutoDefault(false);
+  connect(this, &QAbstractButton::clicked, this, [this](bool) { emit Click(); });
+}
+
+QString CommandButton::Caption() const { return text(); }
+
+void CommandButton::SetCaption(const QString& caption) { setText(caption); }
+
+void CommandButton::SetPicture(const QPixmap& picture) {
+  if (picture.isNull()) {
+    setIcon(QIcon());
+    return;
+  }
+  setText(QString());
+  setIcon(QIcon(picture));
+  setIconSize(picture.size());
+}
+
+void CommandButton::SetDefault(bool is_default) {
+  if (!is_default) {
+    delete return_key_;
+    delete enter_key_;
+    return_key_ = nullptr;
+    enter_key_ = nullptr;
+    return;
+  }
+  if (return_key_ != nullptr) return;
+  // Parented to the button with window context: active while the button is visible and enabled in
+  // the active window, whatever the window is (QPushButton::setDefault works in dialogs only).
+  return_key_ = new QShortcut(QKeySequence(Qt::Key_Return), this);
+  enter_key_ = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+  for (QShortcut* key : {return_key_, enter_key_}) {
+    key->setContext(Qt::WindowShortcut);
+    key->setAutoRepeat(false);
+    connect(key, &QShortcut::activated, this, &CommandButton::OnDefaultKey);
+  }
+}
+
+bool CommandButton::IsDefault() const { return return_key_ != nullptr; }
+
+void CommandButton::OnDefaultKey() {
+  // A focused command button takes Enter for itself, like the original controls.
+  if (auto* focused = qobject_cast<CommandButton*>(QApplication::focusWidget());
+      focused != nullptr && focused != this && focused->window() == window() && focused->isEnabled()) {
+    focused->click();
+    return;
+  }
+  if (isEnabled()) click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image
+
+Image::Image(QWidget* parent) : QLabel(parent) {
+  setScaledContents(true);
+  setMargin(0);
+}
+
+void Image::SetPicture(const QPixmap& picture) { setPixmap(picture); }
+
+// ---------------------------------------------------------------------------------------------
+// Timer
+
+Timer::Timer(QObject* parent) : QObject(parent) {
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &Timer::Tick);
+}
+
+int Timer::Interval() const { return interval_; }
+
+void Timer::SetInterval(int milliseconds) {
+  interval_ = std::max(0, milliseconds);
+  Apply();
+}
+
+bool Timer::Enabled() const { return enabled_; }
+
+void Timer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  Apply();
+}
+
+void Timer::Apply() {
+  if (enabled_ && interval_ > 0) {
+    timer_.start(interval_);
+  } else {
+    timer_.stop();
+  }
+}
+
+}  // namespace quorvel::ui
