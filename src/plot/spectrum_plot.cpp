@@ -1,0 +1,150 @@
+#include "plot/spectrum_plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "support/conversions.h"
+
+namespace quorvel {
+namespace {
+
+// Frequency-to-x factor of the target line and the cursor readout (and, reading back, of the
+// peak readout). The traces use the exact 1000 / 150 and the stored peak 6.66667; the three
+// differ in the last digits and each result keeps its own.
+constexpr double kHzToX = 6.6667;
+constexpr double kHzToPeakX = 6.66667;
+
+constexpr float kBandLowHz = 50.0f;
+constexpr float kBandHighHz = 200.0f;
+constexpr float kPeakMinHz = 55.0f;     // the peak must lie strictly above this
+constexpr double kUnitsPerDiv = 125.0;  // eight divisions from y = 0 to y = 1000
+constexpr double kTopClamp = -50.0;     // 0.4 of a division above the frame
+constexpr double kBottomClamp = 1000.0;
+constexpr double kNoPeak = 1000.0;      // a peak must be drawn strictly above the bottom line
+
+constexpr std::int32_t kWhite = 0xFFFFFF;
+constexpr std::int32_t kBlack = 0;
+
+double ClampHeight(double y) {
+  if (y < kTopClamp) y = kTopClamp;
+  if (y > kBottomClamp) y = kBottomClamp;
+  return y;
+}
+
+}  // namespace
+
+float TargetX(double target_hz) { return static_cast<float>((target_hz - 50) * kHzToX); }
+
+void DrawGrid(Canvas& canvas, const GridSettings& g) {
+  // While overwriting, frames pile up on the picture as it is: no colour, scale or clear.
+  if (g.overwrite) return;
+  canvas.SetBackColor(g.back_color);
+  const float s = g.small ? 2400.0f : 1200.0f;
+  canvas.SetScale(-100.0f, -100.0f, s, s);
+  canvas.Clear();
+  // Single-precision counters that include their end value: 11 vertical, 9 horizontal lines.
+  for (float x = 0.0f; x <= 1000.0f; x += 100.0f) canvas.Line(x, 0.0f, x, 1000.0f, g.grid_color);
+  for (float y = 0.0f; y <= 1000.0f; y += 125.0f) canvas.Line(0.0f, y, 1000.0f, y, g.grid_color);
+  // The centre cross and the target line reach 20 units beyond the frame.
+  canvas.Line(500.0f, -20.0f, 500.0f, 1020.0f, g.grid_color);
+  canvas.Line(-20.0f, 500.0f, 1020.0f, 500.0f, g.grid_color);
+  const float xt = TargetX(g.target_hz);
+  canvas.Line(xt, -20.0f, xt, 1020.0f, kTargetLineColour);
+}
+
+std::string CursorFrequencyText(double x, char decimal_sep) {
+  return SingleToText(static_cast<float>(x / kHzToX + 50), decimal_sep);
+}
+
+std::int32_t RedrawBinCount(double dblBins) { return RoundToInt32(dblBins / 2).value_or(0); }
+
+std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays& a,
+                        std::string& label10) {
+  double best = kNoPeak;
+  int j = 0;  // next point index
+  const float r = s.sngRefLevel + 50.0f;
+  const double per_div = s.sngDbPerDiv;
+  float x = 0.0f;
+  // Bins beyond the arrays cannot be scaled; the window never asks for more than 8192.
+  const int count = std::min(s.count, kTraceArraySize - 1);
+
+  for (int i = 0; i <= count; ++i) {
+    double v = s.blnTraceMath ? (a.dblTrace2[i] - a.dblTrace1[i]) + s.sngRefLevel
+                              : r - a.dblTrace1[i];
+    const double y = ClampHeight(v / per_div * kUnitsPerDiv);
+    a.dblY1[j] = y;
+    if (s.blnShowTrace2) {
+      v = (r - a.dblTrace2[i]) + s.sngT2Offset;
+      a.dblY2[j] = ClampHeight(v / per_div * kUnitsPerDiv);
+    }
+
+    // Quotient and product in double, the frequency itself kept as a single.
+    const float f =
+        static_cast<float>(static_cast<double>(static_cast<float>(i)) / s.dblBins * s.lngSampleRate);
+    if (f < kBandLowHz) x = 0.0f;
+    const bool in_band = f >= kBandLowHz && f <= kBandHighHz;
+    if (in_band) {
+      x = (f - 50.0f) * 1000.0f / 150.0f;
+      // The peak always follows trace 1 (the difference curve in difference mode), also while
+      // trace 2 is shown: the readout is the belt's live frequency, not the stored one.
+      if (f > kPeakMinHz && y < best) {
+        best = y;
+        // Written with '.' and read back with Val: one format whatever the user's locale.
+        label10 = DoubleToText(static_cast<double>(f - 50.0f) * kHzToPeakX, '.');
+      }
+    }
+    if (f > kBandHighHz) break;  // heights already stored at j, the end marker's index
+    a.dblX1[j] = x;
+    a.dblX1[j + 1] = kEndMarker;
+    a.dblX2[j] = x;
+    a.dblX2[j + 1] = kEndMarker;
+    if (in_band) ++j;
+  }
+
+  const double xm = Val(label10);
+  const float xmf = static_cast<float>(xm);
+  canvas.Line(xmf, -20.0f, xmf, 1020.0f, kScalePeakLineColour);
+  return DoubleToText(std::floor(xm / kHzToX + 50), '.');
+}
+
+void PlotTraces(Canvas& canvas, std::int32_t colour, bool bw, std::int32_t grid_brightness,
+                bool show_trace2, const GridSettings& grid, const double* dblX1,
+                const double* dblY1, const double* dblX2, const double* dblY2,
+                const std::string& label10) {
+  std::int32_t c1 = colour;
+  std::int32_t c2 = kTrace2Colour;
+  if (bw) {
+    c1 = grid_brightness > 127 ? kWhite : kBlack;
+    c2 = c1;
+  }
+
+  DrawGrid(canvas, grid);
+
+  for (int i = 1; i < kTraceArraySize; ++i) {
+    if (show_trace2 && dblX2[i] != kEndMarker) {
+      canvas.Line(static_cast<float>(dblX2[i - 1]), static_cast<float>(dblY2[i - 1]),
+                  static_cast<float>(dblX2[i]), static_cast<float>(dblY2[i]), c2);
+    }
+    if (dblX1[i] == kEndMarker) break;
+    canvas.Line(static_cast<float>(dblX1[i - 1]), static_cast<float>(dblY1[i - 1]),
+                static_cast<float>(dblX1[i]), static_cast<float>(dblY1[i]), c1);
+  }
+
+  // Last, so it lies on top and sticks out further than the target line.
+  const float xm = static_cast<float>(Val(label10));
+  canvas.Line(xm, -40.0f, xm, 1040.0f, kPeakMarkerColour);
+}
+
+std::string RefLevelCaption(float sngRefLevel, char decimal_sep) {
+  return "Ref: " + SingleToText(sngRefLevel, decimal_sep) + " dB";
+}
+
+std::string DbPerDivCaption(float sngDbPerDiv, char decimal_sep) {
+  return SingleToText(sngDbPerDiv, decimal_sep) + " dB/div";
+}
+
+std::string T2OffsetCaption(float sngT2Offset, char decimal_sep) {
+  return SingleToText(sngT2Offset, decimal_sep) + " dB";
+}
+
+}  // namespace quorvel
