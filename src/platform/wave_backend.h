@@ -65,7 +65,7 @@ class WaveInBackend {
 // waits until no audio-side user is still inside. Lock-free on the audio side.
 //
 // Audio side:   CallbackSlot<T>::Use use(slot); if (T* p = use.get()) { ... }
-// Window side:  slot.Publish(p);  slot.Detach();  // after Detach, no Use still holds the old p
+// Window side:  slot.Publish(p);  slot.Take();  // after Take, no Use still holds the old p
 template <class T>
 class CallbackSlot {
  public:
@@ -86,17 +86,20 @@ class CallbackSlot {
   };
 
   void Publish(T* p) { ptr_.store(p, std::memory_order_seq_cst); }
-  // Clears the pointer only if it is still `expected` (used by the audio side when a buffer
-  // completes, so it never clears a newer one).
-  void ClearIf(T* expected) {
-    ptr_.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
+  // Audio side: clears the pointer if it is still `expected`; false when the window side took it
+  // first (then the window side owns what it points to).
+  bool TryClear(T* expected) {
+    return ptr_.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
   }
-  // Clears the pointer and waits until every audio-side Use has ended. Users are short (one
-  // callback), so this spins with yields for microseconds.
-  void Detach() {
-    ptr_.store(nullptr, std::memory_order_seq_cst);
+  // Window side: clears the pointer and waits until every audio-side Use has ended; returns the
+  // pointer it cleared (nullptr when the audio side had cleared it). Users are short (one
+  // callback), so this spins with yields for microseconds at most.
+  T* Take() {
+    T* old = ptr_.exchange(nullptr, std::memory_order_seq_cst);
     while (users_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    return old;
   }
+  void Detach() { Take(); }
   T* Peek() const { return ptr_.load(std::memory_order_acquire); }
 
  private:

@@ -1,0 +1,36 @@
+// The real wave input backend over PortAudio. Device 0 is the system's default input, then the
+// other devices that have inputs, in PortAudio's order. Streams are 16-bit mono at the requested
+// rate.
+//
+// Cheap reopen: the capture loop closes and reopens the device for every block, and opening a
+// PortAudio stream takes milliseconds. A closed stream is therefore parked, still running but with
+// no sink (nothing is captured), and handed out again by an open of the same device at the same
+// rate; a parked stream is really closed after kParkMillis of idleness and at exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/wave_backend.h"
+
+namespace quorvel::platform {
+
+// How long a closed stream stays parked before it is really closed, in milliseconds.
+inline constexpr int kParkMillis = 300;
+
+// Creates the PortAudio backend. PortAudio is initialised on first use and terminated when the
+// backend is destroyed.
+std::shared_ptr<WaveInBackend> CreatePortAudioBackend();
+
+// Counters of the PortAudio backend, for diagnostics and the benchmark. All are totals since the
+// backend was created.
+struct PortAudioStats {
+  std::uint64_t input_overflows = 0;  // callbacks that reported lost input
+  std::uint64_t streams_opened = 0;   // real Pa_OpenStream calls
+  std::uint64_t streams_reused = 0;   // opens served by a parked stream
+  std::uint64_t streams_closed = 0;   // real Pa_CloseStream calls
+};
+// Stats of a backend made by CreatePortAudioBackend (all 0 for any other backend).
+PortAudioStats GetPortAudioStats(const WaveInBackend& backend);
+
+}  // namespace quorvel::platform

@@ -1,0 +1,307 @@
+#include "platform/wave_in.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/portaudio_backend.h"
+#include "platform/wave_backend.h"
+
+namespace quorvel::platform {
+namespace {
+
+// Sink of one open device: copies samples into the queued header and sets its done bit.
+// Runs on the audio thread; the header pointer lives in a CallbackSlot so the window side can take
+// the buffer back and know the audio thread has let go of it.
+class HeaderSink final : public WaveSink {
+ public:
+  std::size_t Deliver(const std::int16_t* samples, std::size_t count) override {
+    CallbackSlot<WAVEHDR>::Use use(slot);
+    WAVEHDR* header = use.get();
+    if (header == nullptr) return 0;
+    const std::uint32_t capacity = header->dwBufferLength & ~std::uint32_t{1};
+    std::uint32_t filled = header->dwBytesRecorded;
+    const std::size_t take = std::min<std::size_t>(count, (capacity - filled) / 2);
+    char* out = header->lpData + filled;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, samples, take * 2);
+    } else {
+      for (std::size_t i = 0; i < take; ++i) {
+        const auto u = static_cast<std::uint16_t>(samples[i]);
+        out[2 * i] = static_cast<char>(u & 0xFF);
+        out[2 * i + 1] = static_cast<char>(u >> 8);
+      }
+    }
+    filled += static_cast<std::uint32_t>(take * 2);
+    header->dwBytesRecorded = filled;
+    // Only the side that clears the slot may hand the header back; if the window side took it
+    // (stop/reset) in the meantime, it decides.
+    if (filled >= capacity && slot.TryClear(header)) MarkDone(*header);
+    return take;
+  }
+
+  bool WantsSamples() const override { return slot.Peek() != nullptr; }
+
+  static void MarkDone(WAVEHDR& header) {
+    header.dwFlags.fetch_and(~WHDR_INQUEUE, std::memory_order_relaxed);
+    header.dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
+  }
+
+  CallbackSlot<WAVEHDR> slot;  // the header being filled, published only while started
+};
+
+struct Device {
+  HeaderSink sink;                      // declared first: outlives the stream
+  std::unique_ptr<WaveStream> stream;
+  bool started = false;
+  WAVEHDR* waiting = nullptr;           // queued while stopped, not yet handed to the audio side
+
+  bool HasQueued() const { return waiting != nullptr || sink.slot.Peek() != nullptr; }
+};
+
+struct Layer {
+  std::mutex mutex;
+  std::shared_ptr<WaveInBackend> backend;             // declared first: destroyed last
+  std::map<HWAVEIN, std::unique_ptr<Device>> devices;
+  HWAVEIN last_handle = 0;                            // counts up; handles are never reused
+
+  WaveInBackend& Backend() {
+    if (!backend) backend = CreatePortAudioBackend();
+    return *backend;
+  }
+  Device* Find(HWAVEIN handle) {
+    auto it = devices.find(handle);
+    return it == devices.end() ? nullptr : it->second.get();
+  }
+};
+
+Layer& layer() {
+  static Layer l;
+  return l;
+}
+
+bool FormatAccepted(const WAVEFORMATEX& f) {
+  constexpr std::uint32_t kMaxRate = std::numeric_limits<std::int32_t>::max() / 2;
+  return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels == 1 && f.wBitsPerSample == 16 &&
+         f.nBlockAlign == 2 && f.nSamplesPerSec > 0 && f.nSamplesPerSec <= kMaxRate &&
+         f.nAvgBytesPerSec == 2 * f.nSamplesPerSec;
+}
+
+// Takes the header back from the audio side. Returns it (nullptr when none was queued or the
+// audio side had just completed it); afterwards the audio thread no longer touches it.
+WAVEHDR* TakeQueued(Device& d) {
+  WAVEHDR* header = d.sink.slot.Take();
+  if (header == nullptr) header = d.waiting;
+  d.waiting = nullptr;
+  return header;
+}
+
+std::string ErrorText(MMRESULT code) {
+  switch (code) {
+    case MMSYSERR_NOERROR: return "The sound input call succeeded.";
+    case MMSYSERR_ERROR: return "The sound input failed for an unknown reason.";
+    case MMSYSERR_BADDEVICEID:
+    case MMSYSERR_NODRIVER: return "No sound input device is available.";
+    case MMSYSERR_ALLOCATED: return "The sound input device is in use by another program.";
+    case MMSYSERR_INVALHANDLE: return "The sound input device is not open.";
+    case MMSYSERR_NOMEM: return "There is not enough memory for the sound input.";
+    case MMSYSERR_INVALPARAM: return "A sound input call was given an invalid value.";
+    case WAVERR_BADFORMAT:
+      return "The sound input does not support the requested format (16-bit mono at this sample "
+             "rate).";
+    case WAVERR_STILLPLAYING: return "The sound input buffer is still in use.";
+    case WAVERR_UNPREPARED: return "The sound input buffer has not been prepared.";
+    default: return "Unknown wave input error " + std::to_string(code) + ".";
+  }
+}
+
+}  // namespace
+
+std::uint32_t waveInGetNumDevs() {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (l.Backend().BeforeCall("waveInGetNumDevs") != MMSYSERR_NOERROR) return 0;
+  return l.Backend().DeviceCount();
+}
+
+MMRESULT waveInGetDevCapsA(std::uintptr_t device, WAVEINCAPSA* caps, std::uint32_t size) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  WaveInBackend& backend = l.Backend();
+  if (MMRESULT r = backend.BeforeCall("waveInGetDevCapsA")) return r;
+  if (caps == nullptr) return MMSYSERR_INVALPARAM;
+  if (device >= backend.DeviceCount()) return MMSYSERR_BADDEVICEID;
+  WAVEINCAPSA full;
+  full.vDriverVersion = 0x0100;
+  full.wChannels = 1;
+  const std::string name = backend.DeviceName(static_cast<std::uint32_t>(device));
+  // The name fills the field; only a shorter name gets its NUL (the rest is zeros).
+  std::memcpy(full.szPname, name.data(), std::min(name.size(), sizeof full.szPname));
+  std::memcpy(static_cast<void*>(caps), &full, std::min<std::size_t>(size, sizeof full));
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInOpen(HWAVEIN* handle, std::uintptr_t device, const WAVEFORMATEX* format,
+                    std::uintptr_t /*callback*/, std::uintptr_t /*instance*/,
+                    std::uint32_t flags) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  WaveInBackend& backend = l.Backend();
+  if (handle != nullptr) *handle = 0;
+  if (MMRESULT r = backend.BeforeCall("waveInOpen")) return r;
+  if (handle == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
+  // Only polling of the done bit is offered: no callback, window or event notification.
+  if (flags != 0) return MMSYSERR_INVALPARAM;
+  if (device >= backend.DeviceCount()) return MMSYSERR_BADDEVICEID;
+  if (!FormatAccepted(*format)) return WAVERR_BADFORMAT;
+  auto d = std::make_unique<Device>();
+  MMRESULT r = backend.Open(static_cast<std::uint32_t>(device), format->nSamplesPerSec, &d->sink,
+                            d->stream);
+  if (r != MMSYSERR_NOERROR) return r;
+  if (!d->stream) return MMSYSERR_ERROR;
+  const HWAVEIN h = ++l.last_handle;
+  l.devices.emplace(h, std::move(d));
+  *handle = h;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN handle, WAVEHDR* header, std::uint32_t header_size) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (MMRESULT r = l.Backend().BeforeCall("waveInPrepareHeader")) return r;
+  if (l.Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || header_size != sizeof(WAVEHDR) || header->lpData == nullptr ||
+      header->dwBufferLength == 0)
+    return MMSYSERR_INVALPARAM;
+  header->dwFlags.fetch_or(WHDR_PREPARED, std::memory_order_relaxed);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInStart(HWAVEIN handle) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (MMRESULT r = l.Backend().BeforeCall("waveInStart")) return r;
+  Device* d = l.Find(handle);
+  if (d == nullptr) return MMSYSERR_INVALHANDLE;
+  if (d->started) return MMSYSERR_NOERROR;
+  if (MMRESULT r = d->stream->Start()) return r;
+  d->started = true;
+  if (d->waiting != nullptr) {
+    d->sink.slot.Publish(d->waiting);
+    d->waiting = nullptr;
+    d->stream->BufferQueued();
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR* header, std::uint32_t header_size) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (MMRESULT r = l.Backend().BeforeCall("waveInAddBuffer")) return r;
+  Device* d = l.Find(handle);
+  if (d == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || header_size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  const std::uint32_t flags = header->dwFlags.load(std::memory_order_acquire);
+  if ((flags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
+  if ((flags & WHDR_INQUEUE) != 0 || d->HasQueued()) return WAVERR_STILLPLAYING;
+  header->dwBytesRecorded = 0;
+  header->dwFlags.fetch_and(~WHDR_DONE, std::memory_order_relaxed);
+  header->dwFlags.fetch_or(WHDR_INQUEUE, std::memory_order_relaxed);
+  if (d->started) {
+    d->sink.slot.Publish(header);  // seq_cst store: the audio side sees the fields set above
+    d->stream->BufferQueued();
+  } else {
+    d->waiting = header;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInReset(HWAVEIN handle) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (MMRESULT r = l.Backend().BeforeCall("waveInReset")) return r;
+  Device* d = l.Find(handle);
+  if (d == nullptr) return MMSYSERR_INVALHANDLE;
+  WAVEHDR* header = TakeQueued(*d);
+  d->started = false;
+  d->stream->Stop();
+  if (header != nullptr) HeaderSink::MarkDone(*header);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInStop(HWAVEIN handle) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (MMRESULT r = l.Backend().BeforeCall("waveInStop")) return r;
+  Device* d = l.Find(handle);
+  if (d == nullptr) return MMSYSERR_INVALHANDLE;
+  WAVEHDR* header = TakeQueued(*d);
+  d->started = false;
+  d->stream->Stop();
+  if (header != nullptr) {
+    // A buffer that filled up just as it was taken back is done; any other stays queued.
+    if (header->dwBytesRecorded >= (header->dwBufferLength & ~std::uint32_t{1}))
+      HeaderSink::MarkDone(*header);
+    else
+      d->waiting = header;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header, std::uint32_t header_size) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (MMRESULT r = l.Backend().BeforeCall("waveInUnprepareHeader")) return r;
+  if (l.Find(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || header_size != sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  if ((header->dwFlags.load(std::memory_order_acquire) & WHDR_INQUEUE) != 0)
+    return WAVERR_STILLPLAYING;
+  header->dwFlags.fetch_and(~WHDR_PREPARED, std::memory_order_relaxed);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInClose(HWAVEIN handle) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (MMRESULT r = l.Backend().BeforeCall("waveInClose")) return r;
+  auto it = l.devices.find(handle);
+  if (it == l.devices.end()) return MMSYSERR_INVALHANDLE;
+  if (it->second->HasQueued()) return WAVERR_STILLPLAYING;
+  l.devices.erase(it);  // the stream goes first, so the backend lets go of the sink
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size) {
+  {
+    // The texts are the layer's own, so this needs no device: only an installed backend hears of it.
+    Layer& l = layer();
+    std::lock_guard lock(l.mutex);
+    if (l.backend) {
+      if (MMRESULT r = l.backend->BeforeCall("waveInGetErrorTextA")) return r;
+    }
+  }
+  if (text == nullptr || size == 0) return MMSYSERR_INVALPARAM;
+  const std::string message = ErrorText(code);
+  const std::size_t n = std::min<std::size_t>(message.size(), size - 1);
+  std::memcpy(text, message.data(), n);
+  text[n] = '\0';
+  return MMSYSERR_NOERROR;
+}
+
+void SetWaveInBackend(std::shared_ptr<WaveInBackend> backend) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  // Take every queued buffer back first, so no audio thread still writes into it.
+  for (auto& [handle, d] : l.devices) {
+    if (WAVEHDR* header = TakeQueued(*d)) HeaderSink::MarkDone(*header);
+  }
+  l.devices.clear();
+  l.backend = std::move(backend);
+}
+
+}  // namespace quorvel::platform
