@@ -59,8 +59,9 @@ class PictureBox : public QWidget, public Canvas {
 
  private:
   // Opens the painter on the backing image (kept open across calls so a frame of hundreds of
-  // lines does not pay for a painter per line) after making the image match the widget size.
-  QPainter& Painter();
+  // lines does not pay for a painter per line) after making the image match the widget size;
+  // nullptr while the widget has no pixels.
+  QPainter* Painter();
   // Ends painting so the image can be read or replaced.
   void Flush();
   void SyncImageSize();
