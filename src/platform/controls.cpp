@@ -53,12 +53,9 @@ QFont VbFont(const QString& family, double points, bool bold, bool italic) {
 }
 
 void RegisterFontSubstitutes() {
-  // insertSubstitution appends; skip when already there so repeated calls leave one entry.
-  auto add = [](const QString& family, const QString& substitute) {
-    if (!QFont::substitutes(family).contains(substitute)) QFont::insertSubstitution(family, substitute);
-  };
-  add(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"));
-  add(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  // insertSubstitution keeps one entry per substitute, so repeated calls do no harm.
+  QFont::insertSubstitution(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"));
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
 }
 
 namespace {
@@ -88,6 +85,10 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
   setDuplicatesEnabled(true);
   // No completion: the completer would rewrite the edit text behind the user's back.
   setCompleter(nullptr);
+  // Qt "commits" typed text that equals an entry when the edit field loses focus or gets Enter:
+  // it selects the entry and emits activated. Typing must never select, so those links are cut.
+  disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+  disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
   connect(this, &QComboBox::activated, this, &ComboBox::OnActivated);
   // textEdited comes from the user only, never from setText/setCurrentIndex.
   connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::OnUserEdited);
