@@ -1,0 +1,136 @@
+// Real sound through PortAudio: records from the system's default input when there is one.
+// Labelled e2e (ctest -L e2e). With QUORVEL_E2E_TONE_HZ set, a tone of that frequency is expected
+// at the input (e.g. played into a null sink whose monitor is the default source).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "audio/wave_input.h"
+#include "platform/portaudio_backend.h"
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class PortAudioCapture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend_ = platform::CreatePortAudioBackend();
+    platform::SetWaveInBackend(backend_);
+  }
+  static void TearDownTestSuite() {
+    platform::SetWaveInBackend(nullptr);
+    backend_.reset();
+  }
+  void SetUp() override {
+    if (platform::waveInGetNumDevs() == 0)
+      GTEST_SKIP() << "no sound input device: PortAudio lists no input";
+    Module1::ResetForTests();
+    Module1::SetHooks({[this] { return rate_text_; },
+                       [this](const std::string& text) { boxes_.push_back(text); }});
+  }
+  void TearDown() override { Module1::ResetForTests(); }
+
+  static bool WaitDone(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (Module1::whdr.dwFlags.load(std::memory_order_acquire) & platform::WHDR_DONE) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+  }
+
+  static inline std::shared_ptr<platform::WaveInBackend> backend_;
+  std::string rate_text_ = "48000";
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(PortAudioCapture, DeviceNamesFitTheCapabilityField) {
+  std::vector<std::string> names;
+  const std::int32_t n = Module1::ListInputDevices(names);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(n) + 1);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    EXPECT_FALSE(names[i].empty()) << i;
+    EXPECT_LE(names[i].size(), 31u) << i;
+  }
+}
+
+TEST_F(PortAudioCapture, RecordsABlockAtTheRequestedRate) {
+  Module1::lngBufferBytes = 2 * 24000;  // 0.5 s
+  const auto t0 = Clock::now();
+  ASSERT_TRUE(Module1::StartInput()) << (boxes_.empty() ? "" : boxes_[0]);
+  ASSERT_TRUE(boxes_.empty()) << boxes_[0];
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(3)));
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  EXPECT_GT(seconds, 0.4) << "24000 samples at 48000 Hz cannot arrive sooner";
+  EXPECT_EQ(Module1::whdr.dwBytesRecorded, 48000u);
+
+  if (const char* tone = std::getenv("QUORVEL_E2E_TONE_HZ")) {
+    // Frequency from the rising zero crossings, interpolated between samples.
+    double prev = 0, first = -1, last = -1;
+    int crossings = 0;
+    Module1::ReadSample(0, prev);
+    for (std::int32_t i = 1; i < 24000; ++i) {
+      double v = 0;
+      Module1::ReadSample(i, v);
+      if (prev < 0 && v >= 0) {
+        const double t = i - 1 + (-prev) / (v - prev);
+        if (first < 0) first = t;
+        last = t;
+        ++crossings;
+      }
+      prev = v;
+    }
+    ASSERT_GT(crossings, 2) << "no tone at the input";
+    const double hz = (crossings - 1) * 48000.0 / (last - first);
+    EXPECT_NEAR(hz, std::atof(tone), std::atof(tone) * 0.01);
+    std::printf("measured tone: %.2f Hz\n", hz);
+  }
+  Module1::StopInput();
+}
+
+TEST_F(PortAudioCapture, ReopeningForEveryShortBlockKeepsDelivering) {
+  Module1::lngBufferBytes = 128;  // 64 samples, 1.3 ms
+  const auto before = platform::GetPortAudioStats(*backend_);
+  for (int block = 0; block < 200; ++block) {
+    ASSERT_TRUE(Module1::StartInput());
+    ASSERT_TRUE(boxes_.empty()) << boxes_[0];
+    ASSERT_TRUE(WaitDone(std::chrono::seconds(2))) << "block " << block;
+    Module1::StopInput();
+  }
+  const auto after = platform::GetPortAudioStats(*backend_);
+  EXPECT_LE(after.streams_opened - before.streams_opened, 2u);
+  EXPECT_GE(after.streams_reused - before.streams_reused, 198u);
+}
+
+TEST_F(PortAudioCapture, ParkedStreamIsReallyClosedAfterIdleAndNewRateOpensAfresh) {
+  Module1::lngBufferBytes = 128;
+  ASSERT_TRUE(Module1::StartInput());
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(2)));
+  Module1::StopInput();
+  const auto parked = platform::GetPortAudioStats(*backend_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(platform::kParkMillis + 300));
+  const auto idle = platform::GetPortAudioStats(*backend_);
+  EXPECT_EQ(idle.streams_closed, parked.streams_closed + 1);
+
+  rate_text_ = "44100";
+  ASSERT_TRUE(Module1::StartInput());
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(2)));
+  Module1::StopInput();
+  rate_text_ = "22050";
+  ASSERT_TRUE(Module1::StartInput());  // another rate: the parked 44100 stream is not reused
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(2)));
+  Module1::StopInput();
+  const auto end = platform::GetPortAudioStats(*backend_);
+  EXPECT_EQ(end.streams_opened, idle.streams_opened + 2);
+  EXPECT_EQ(end.streams_reused, idle.streams_reused);
+  EXPECT_EQ(end.streams_closed, idle.streams_closed + 1);
+}
+
+}  // namespace
+}  // namespace quorvel
