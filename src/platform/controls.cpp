@@ -39,7 +39,8 @@ void SetBackColor(QWidget* widget, std::int32_t bgr) {
   const QColor colour = ColorFromBgr(bgr);
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, colour);
-  if (qobject_cast<QPushButton*>(widget) != nullptr) palette.setColor(QPalette::Button, colour);
+  // Buttons of every kind fill their background from the Button role.
+  palette.setColor(widget->backgroundRole(), colour);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }

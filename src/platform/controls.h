@@ -49,7 +49,8 @@ void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
 QColor ColorFromBgr(std::int32_t bgr);
 
 // Gives `widget` a solid background colour &H00BBGGRR: turns on autoFillBackground and sets the
-// palette's Window role (and the Button role for push buttons, whose face uses it).
+// palette's Window role and the widget's own background role (Button for push, option and check
+// buttons: a push button's face takes the colour).
 void SetBackColor(QWidget* widget, std::int32_t bgr);
 
 // A font as the window's design asks for it: `family` (e.g. "Arial Narrow"), `points` the size in

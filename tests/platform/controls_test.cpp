@@ -65,11 +65,16 @@ TEST(Colours, BgrHasRedInTheLowByte) {
 TEST(Colours, SetBackColorFillsTheBackground) {
   Label label;
   CommandButton button;
+  OptionButton option;
   SetBackColor(&label, 0xFF);
   SetBackColor(&button, 0xFF0000);
-  EXPECT_TRUE(label.autoFillBackground());
-  EXPECT_EQ(label.palette().color(QPalette::Window), QColor(255, 0, 0));
-  EXPECT_EQ(button.palette().color(QPalette::Button), QColor(0, 0, 255));
+  SetBackColor(&option, 0xFF);
+  for (QWidget* w : std::initializer_list<QWidget*>{&label, &button, &option}) {
+    EXPECT_TRUE(w->autoFillBackground()) << w->metaObject()->className();
+  }
+  EXPECT_EQ(label.palette().color(label.backgroundRole()), QColor(255, 0, 0));
+  EXPECT_EQ(button.palette().color(button.backgroundRole()), QColor(0, 0, 255));
+  EXPECT_EQ(option.palette().color(option.backgroundRole()), QColor(255, 0, 0));
 }
 
 TEST(Fonts, NarrowArialResolvesToLiberationNarrow) {
