@@ -1,0 +1,484 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+#include "audio/wave_input.h"
+#include "dsp/fft.h"
+#include "dsp/level_spectrum.h"
+#include "dsp/trace_memory.h"
+#include "platform/message_box.h"
+#include "plot/spectrum_plot.h"
+#include "support/conversions.h"
+
+namespace quorvel {
+
+using ui::Alignment;
+using ui::PlaceTwips;
+using ui::SetBackColor;
+using ui::VbFont;
+
+namespace {
+
+constexpr std::int32_t kRed = 0x0000FF;
+constexpr std::int32_t kGreen = 0x10FF10;
+// Width and height of the client area in twips (880 x 641 pixels).
+constexpr int kClientWidthTwips = 13200;
+constexpr int kClientHeightTwips = 9615;
+
+std::string ToStd(const QString& s) { return s.toStdString(); }
+QString ToQ(const std::string& s) { return QString::fromStdString(s); }
+
+ui::Label* MakeLabel(QWidget* parent, const char* caption, int l, int t, int w, int h,
+                     bool red_background = false, Alignment align = Alignment::Left) {
+  auto* label = new ui::Label(QString::fromUtf8(caption), parent);
+  PlaceTwips(label, l, t, w, h);
+  label->SetAlignment(align);
+  if (red_background) SetBackColor(label, kRed);
+  return label;
+}
+
+ui::Frame* MakeFrame(QWidget* parent, const char* caption, int l, int t, int w, int h,
+                     bool red_background) {
+  auto* frame = new ui::Frame(QString::fromUtf8(caption), parent);
+  PlaceTwips(frame, l, t, w, h);
+  if (red_background) SetBackColor(frame, kRed);
+  return frame;
+}
+
+ui::ScrollBar* MakeScrollBar(QWidget* parent, Qt::Orientation o, int min_end, int max_end,
+                             int value, int l, int t, int w, int h) {
+  auto* bar = new ui::ScrollBar(o, parent);
+  bar->SetRange(min_end, max_end);
+  bar->SetValue(value);
+  PlaceTwips(bar, l, t, w, h);
+  return bar;
+}
+
+ui::OptionButton* MakeOption(QWidget* parent, const char* caption, int l, int t, int w, int h,
+                             bool red_background) {
+  auto* option = new ui::OptionButton(QString::fromUtf8(caption), parent);
+  PlaceTwips(option, l, t, w, h);
+  if (red_background) SetBackColor(option, kRed);
+  return option;
+}
+
+ui::CheckBox* MakeCheck(QWidget* parent, const char* caption, int l, int t, int w, int h) {
+  auto* check = new ui::CheckBox(QString::fromUtf8(caption), parent);
+  PlaceTwips(check, l, t, w, h);
+  return check;
+}
+
+ui::CommandButton* MakeButton(QWidget* parent, const char* caption, int l, int t, int w, int h) {
+  auto* button = new ui::CommandButton(QString::fromUtf8(caption), parent);
+  PlaceTwips(button, l, t, w, h);
+  return button;
+}
+
+ui::ComboBox* MakeCombo(QWidget* parent, const char* text, int l, int t, int w, int h) {
+  auto* combo = new ui::ComboBox(parent);
+  PlaceTwips(combo, l, t, w, h);
+  combo->SetText(QString::fromUtf8(text));
+  return combo;
+}
+
+}  // namespace
+
+Form9::Form9(QWidget* parent) : QWidget(parent) {
+  ui::RegisterFontSubstitutes();
+  // The controls were laid out for the classic 8-point dialog font; a wider default font would
+  // cut their captions.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  setFont(VbFont(QStringLiteral("MS Sans Serif"), 8, false));
+  setWindowTitle(kProgramTitle);
+  setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+  // Fixed single border: minimize and close, no maximize, no resizing.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(ui::TwipsToPixels(kClientWidthTwips), ui::TwipsToPixels(kClientHeightTwips));
+  SetBackColor(this, kRed);
+  BuildControls();
+  ConnectHandlers();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+Form9::~Form9() = default;
+
+void Form9::BuildControls() {
+  // Creation order is the tab order; the Start/Stop button comes first.
+  CmdSwitch = MakeButton(this, "Stop", 135, 7485, 1815, 495);
+  CmdSwitch->setFont(VbFont("Arial Narrow", 14.25, true));
+  CmdSwitch->SetDefault(true);
+
+  Label11 = MakeLabel(this, "", 360, 120, 3615, 375, true, Alignment::Center);
+  Label11->setFont(VbFont("Arial Narrow", 12, true));
+  Command1 = MakeButton(this, "Setup", 1560, 480, 1095, 375);
+
+  Picture1 = new PictureBox(this);
+  PlaceTwips(Picture1, 4560, 480, 8415, 8655);
+
+  Label6 = MakeLabel(this, "", 8040, 0, 75, 435, true);
+  Label6->setFont(VbFont("Arial Narrow", 18, true));
+  Label6->SetAutoSize(true);
+
+  frmSample = MakeFrame(this, "Sampling", 240, 960, 2895, 1575, true);
+  cboSRate = MakeCombo(frmSample, "5512", 360, 360, 1215, 315);
+  for (const char* rate : {"48000", "44100", "22050", "11025", "5512"}) cboSRate->AddItem(rate);
+  cboBins = MakeCombo(frmSample, "8192", 360, 960, 1215, 315);
+  Label4 = MakeLabel(frmSample, "Rate", 1800, 360, 615, 255, true);
+  Label1 = MakeLabel(frmSample, "Samples", 1800, 960, 735, 255, true);
+
+  lblReflvl = MakeLabel(this, "Ref: 0 dB", 600, 2880, 735, 255, true, Alignment::Right);
+  lbldBdiv = MakeLabel(this, "Scale 10 dB/div", 1680, 2880, 1335, 255, true, Alignment::Right);
+  scrReflvl = MakeScrollBar(this, Qt::Vertical, -60, 60, 0, 840, 3120, 255, 1935);
+  scrdBdiv = MakeScrollBar(this, Qt::Vertical, 10, 2, 10, 2280, 3120, 255, 1935);
+
+  Combo1 = MakeCombo(this, "Bike", 210, 5505, 2250, 315);
+
+  Frame2 = MakeFrame(this, "Belt Position", 2670, 5385, 1305, 600, true);
+  Option4 = MakeOption(Frame2, "H", 180, 210, 450, 270, true);
+  Option3 = MakeOption(Frame2, "V", 720, 225, 420, 270, true);
+  Option4->SetValue(true);
+
+  Label9 = MakeLabel(this, "Marqueur", 2715, 6030, 1230, 255, true);
+  Label9->setFont(VbFont("Arial", 12, true, true));
+  Text1 = new ui::TextBox(this);
+  PlaceTwips(Text1, 3015, 6390, 495, 405);
+  Text1->SetText("110");
+  Text1->SetAlignment(Alignment::Center);
+  Text1->SetMaxLength(3);
+  Text1->setFont(VbFont("Arial Narrow", 12, true));
+
+  Command2 = MakeButton(this, "", 3015, 7485, 975, 495);
+  Command2->SetPicture(QPixmap(QStringLiteral(":/donate.png")));
+  SetBackColor(Command2, kRed);
+
+  Image2 = new ui::Image(this);
+  PlaceTwips(Image2, 255, 8475, 3375, 855);
+  Image2->SetPicture(QPixmap(QStringLiteral(":/banner.png")));
+
+  Label12 = MakeLabel(this, "", 8160, 9120, 1155, 435, true);
+  Label12->setFont(VbFont("Arial Narrow", 18, true));
+  Label12->SetAutoSize(true);
+
+  Timer1 = new ui::Timer(this);
+  Timer1->SetInterval(1);
+  Timer1->SetEnabled(false);
+
+  // Hidden analyser panels: built like the visible controls, never shown.
+  Frame1 = MakeFrame(this, "Belt condition", 2730, 3705, 1290, 600, true);
+  Option2 = MakeOption(Frame1, "Old", 660, 240, 555, 270, true);
+  Option1 = MakeOption(Frame1, "New", 30, 225, 675, 270, true);
+  Option1->SetValue(true);
+
+  scrUpdateTime = MakeScrollBar(this, Qt::Vertical, 40, 0, 0, 4095, 8745, 255, 855);
+  scrT2Offset = MakeScrollBar(this, Qt::Vertical, -60, 60, 0, 1425, 4020, 255, 1935);
+
+  frmSpecialScreens = MakeFrame(this, "Special screens", 240, 9360, 2895, 255, false);
+  chkBW = MakeCheck(frmSpecialScreens, "B/W", 1800, 360, 855, 255);
+  chkSmall = MakeCheck(frmSpecialScreens, "Small", 240, 360, 975, 255);
+
+  frmBrightness = MakeFrame(this, "Brightness", 195, 9000, 2895, 255, false);
+  scrBckBrightness =
+      MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, 0, 360, 840, 1455, 255);
+  scrGridBrightness =
+      MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, 70, 360, 360, 1455, 255);
+  Label8 = MakeLabel(frmBrightness, "Back", 2040, 840, 615, 255);
+  Label7 = MakeLabel(frmBrightness, "Grid", 2040, 360, 615, 255);
+
+  frmMemory = MakeFrame(this, "Trace 2 Memory", 255, 8505, 2895, 375, false);
+  cmdTracemath = MakeButton(frmMemory, kTraceMathDesignCaption, 360, 1320, 2175, 375);
+  cmdDisplaytrace = MakeButton(frmMemory, "Display Trace 2", 360, 840, 2175, 375);
+  cmdStore = MakeButton(frmMemory, "Store Trace 2", 360, 360, 2175, 375);
+
+  frmTrace = MakeFrame(this, "Trace", 375, 8265, 2895, 135, false);
+  chkOverWrite = MakeCheck(frmTrace, "Overwrite", 360, 2400, 1095, 255);
+  scrAVG = MakeScrollBar(frmTrace, Qt::Horizontal, 1, 100, 10, 360, 1800, 1455, 255);
+  optNormal = MakeOption(frmTrace, "Normal", 360, 360, 1335, 375, false);
+  optAverage = MakeOption(frmTrace, "Average", 360, 1320, 1335, 375, false);
+  optMaxhold = MakeOption(frmTrace, "Max Hold", 360, 840, 1335, 375, false);
+  optNormal->SetValue(true);
+  lblAV = MakeLabel(frmTrace, "Av 10", 2040, 1800, 615, 255);
+
+  Label10 = MakeLabel(this, kLabel10StartText, 135, 7020, 4215, 375);
+  lblTime = MakeLabel(this, "T= 0 ms", 3255, 8385, 1095, 255, false, Alignment::Right);
+  Label5 = MakeLabel(this, "T2 offset:", 3480, 3000, 855, 255, false, Alignment::Right);
+  lblT2Offset = MakeLabel(this, "0 dB", 3720, 3240, 615, 255, false, Alignment::Right);
+
+  for (QWidget* hidden :
+       std::initializer_list<QWidget*>{Frame1, scrUpdateTime, scrT2Offset, frmSpecialScreens,
+                                       frmBrightness, frmMemory, frmTrace, Label10, lblTime,
+                                       Label5, lblT2Offset}) {
+    hidden->setVisible(false);
+  }
+}
+
+void Form9::ConnectHandlers() {
+  connect(CmdSwitch, &ui::CommandButton::Click, this, &Form9::CmdSwitch_Click);
+  connect(Timer1, &ui::Timer::Tick, this, &Form9::Timer1_Timer);
+  connect(cboSRate, &ui::ComboBox::Click, this, &Form9::cboSRate_Click);
+  connect(cboBins, &ui::ComboBox::Click, this, &Form9::cboBins_Click);
+  connect(scrUpdateTime, &ui::ScrollBar::Change, this, &Form9::scrUpdateTime_Change);
+  connect(scrAVG, &ui::ScrollBar::Change, this, &Form9::scrAVG_Change);
+  connect(scrReflvl, &ui::ScrollBar::Change, this, &Form9::scrReflvl_Change);
+  connect(scrdBdiv, &ui::ScrollBar::Change, this, &Form9::scrdBdiv_Change);
+  connect(scrT2Offset, &ui::ScrollBar::Change, this, &Form9::scrT2Offset_Change);
+  connect(scrGridBrightness, &ui::ScrollBar::Change, this, &Form9::scrGridBrightness_Change);
+  connect(scrBckBrightness, &ui::ScrollBar::Change, this, &Form9::scrBckBrightness_Change);
+  connect(chkBW, &ui::CheckBox::Click, this, &Form9::StandardRedraw);
+  connect(chkSmall, &ui::CheckBox::Click, this, &Form9::StandardRedraw);
+  connect(cmdStore, &ui::CommandButton::Click, this, &Form9::cmdStore_Click);
+  connect(cmdDisplaytrace, &ui::CommandButton::Click, this, &Form9::cmdDisplaytrace_Click);
+  connect(cmdTracemath, &ui::CommandButton::Click, this, &Form9::cmdTracemath_Click);
+  connect(Picture1, &PictureBox::mouseMoved, this, &Form9::Picture1_MouseMove);
+  // A target typed or set within the plotted band moves the target line at once.
+  connect(Text1, &ui::TextBox::Change, this, [this] {
+    const double v = Val(ToStd(Text1->Text()));
+    if (v >= 50 && v <= 200) DrawGrid();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shutdown
+
+bool Form9::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return QWidget::event(e);
+}
+
+void Form9::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Without a window manager (a kiosk session, a bare X server) the window is never activated;
+  // start up once the first show has been processed all the same.
+  QTimer::singleShot(0, this, &Form9::FormActivate);
+}
+
+void Form9::FormActivate() {
+  if (activated_) return;
+  activated_ = true;
+
+  Module1::SetHooks({
+      .rate_text = [this] { return ToStd(cboSRate->Text()); },
+      .error_box = [](const std::string& text) { ui::MsgBox(ToQ(text), kProgramTitle); },
+  });
+
+  intPosH = 1;
+
+  std::vector<std::string> names;
+  Module1::ListInputDevices(names);
+  // Without an input device there is no entry 1 and the label stays empty.
+  if (names.size() > 1) Label11->SetCaption(ToQ(names[1]));
+
+  sngRefLevel = static_cast<float>(scrReflvl->Value());
+  sngDbPerDiv = static_cast<float>(scrdBdiv->Value());
+  lngSampleRate = RoundToInt32(Val(ToStd(cboSRate->Text()))).value_or(0);
+  scrAVG->SetValue(10);
+  for (const char* n : {"16384", "8192", "4096", "2048", "1024", "512", "256", "128", "64"})
+    cboBins->AddItem(n);
+  cboBins->SetText("8192");
+  cboSRate->SetText("5512");
+  blnShowTrace2 = false;
+  blnTraceMath = false;
+  blnRunning = false;
+  CmdSwitch->SetCaption("Start");
+  lngGridColor = GreyFromBrightness(scrGridBrightness->Value());
+  lngBackColor = GreyFromBrightness(scrBckBrightness->Value());
+  dblBins = Val(ToStd(cboBins->Text()));
+  Module1::lngBufferBytes = RoundToInt32(dblBins + dblBins).value_or(0);
+  DrawGrid();
+  Timer1->SetInterval(1);
+  Timer1->SetEnabled(true);
+}
+
+void Form9::closeEvent(QCloseEvent* e) {
+  if (Module1::blnCapturing) Module1::StopInput();
+  e->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run control
+
+void Form9::CmdSwitch_Click() {
+  if (CmdSwitch->Caption() == QLatin1String("Start")) {
+    CmdSwitch->SetCaption("Stop");
+    DrawGrid();
+    Module1::StartInput();
+    blnRunning = true;
+  } else {
+    CmdSwitch->SetCaption("Start");
+    Module1::StopInput();
+    blnRunning = false;
+  }
+}
+
+void Form9::Timer1_Timer() {
+  if (!Module1::blnCapturing) return;
+  if (!(Module1::whdr.dwFlags.load(std::memory_order_acquire) & platform::WHDR_DONE)) return;
+  GetAudio();
+  // The block was recorded at the rate its device was opened with, which a rate typed but not
+  // picked can make differ from the last pick: the frequency scale follows the block.
+  const auto block_rate = static_cast<std::int32_t>(Module1::wfx.nSamplesPerSec);
+  Module1::StopInput();
+  Module1::StartInput();
+  lngSampleRate = block_rate;
+  DrawSpectrum();
+  QCoreApplication::processEvents();
+}
+
+void Form9::cboSRate_Click() {
+  if (blnRunning) Module1::StopInput();
+  // A typed-over entry can hold any text; one that is no usable rate leaves the scale as it was
+  // and makes the next open fail through the normal error report.
+  if (auto rate = RoundToInt32(Val(ToStd(cboSRate->Text()))); rate && *rate > 0)
+    lngSampleRate = *rate;
+  if (blnRunning) Module1::StartInput();
+}
+
+void Form9::cboBins_Click() {
+  if (blnRunning) Module1::StopInput();
+  dblBins = Val(ToStd(cboBins->Text()));
+  Module1::lngBufferBytes = RoundToInt32(dblBins + dblBins).value_or(0);
+  if (blnRunning) Module1::StartInput();
+}
+
+void Form9::scrUpdateTime_Change() {
+  const int interval = scrUpdateTime->Value() * 50 + 1;
+  Timer1->SetInterval(interval);
+  lblTime->SetCaption(QStringLiteral("T=  %1 ms").arg(interval - 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block acquisition and spectrum
+
+void Form9::GetAudio() {
+  lngTraceColor = kGreen;
+  const std::int32_t last = RoundToInt32(dblBins - 1).value_or(-1);
+  for (std::int32_t i = 0; i <= last; ++i) {
+    Module1::ReadSample(i, dblSample);
+    dblRe[i] = dblSample;
+    dblIm[i] = 0;
+    if (dblSample < -0.5 || dblSample > 0.5) lngTraceColor = kRed;
+  }
+  FFT(RoundToInt16(dblBins).value_or(0), dblRe.data(), dblIm.data());
+}
+
+void Form9::DrawSpectrum() {
+  const std::int32_t half_n = RedrawBinCount(dblBins);
+  MergeLevels(half_n, dblRe.data(), dblIm.data(), dblTrace1.data(), optNormal->Value(),
+              optMaxhold->Value(), optAverage->Value(), static_cast<double>(scrAVG->Value()));
+  std::int32_t count = half_n;
+  ScaleTraces(count);
+  PlotTraces(lngTraceColor);
+}
+
+void Form9::scrAVG_Change() { lblAV->SetCaption(ToQ(AverageCaption(scrAVG->Value()))); }
+
+void Form9::cmdStore_Click() {
+  StoreTrace2(RedrawBinCount(dblBins), dblTrace1.data(), dblTrace2.data());
+}
+
+void Form9::cmdDisplaytrace_Click() {
+  blnShowTrace2 = !blnShowTrace2;
+  cmdDisplaytrace->SetCaption(DisplayTraceCaption(blnShowTrace2));
+}
+
+void Form9::cmdTracemath_Click() {
+  blnTraceMath = !blnTraceMath;
+  cmdTracemath->SetCaption(TraceMathCaption(blnTraceMath));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plot
+
+char Form9::DecimalSeparator() const {
+  const QString sep = QLocale().decimalPoint();
+  return sep.isEmpty() ? '.' : sep.at(0).toLatin1();
+}
+
+GridSettings Form9::CurrentGrid() const {
+  return GridSettings{
+      .overwrite = chkOverWrite->Value() == 1,
+      .small = chkSmall->Value() == 1,
+      .back_color = lngBackColor,
+      .grid_color = lngGridColor,
+      .target_hz = Val(ToStd(Text1->Text())),
+  };
+}
+
+void Form9::DrawGrid() { quorvel::DrawGrid(*Picture1, CurrentGrid()); }
+
+void Form9::ScaleTraces(std::int32_t& count) {
+  const TraceScaling scaling{
+      .blnTraceMath = blnTraceMath,
+      .blnShowTrace2 = blnShowTrace2,
+      .sngRefLevel = sngRefLevel,
+      .sngDbPerDiv = sngDbPerDiv,
+      .sngT2Offset = sngT2Offset,
+      .dblBins = dblBins,
+      .lngSampleRate = lngSampleRate,
+      .count = count,
+  };
+  const TraceArrays arrays{dblTrace1.data(), dblTrace2.data(), dblX1.data(),
+                           dblY1.data(),     dblX2.data(),     dblY2.data()};
+  std::string label10 = ToStd(Label10->Caption());
+  const std::string readout = quorvel::ScaleTraces(*Picture1, scaling, arrays, label10);
+  Label10->SetCaption(ToQ(label10));
+  Label12->SetCaption(ToQ(readout));
+}
+
+void Form9::PlotTraces(std::int32_t colour) {
+  quorvel::PlotTraces(*Picture1, colour, chkBW->Value() == 1, scrGridBrightness->Value(),
+                      blnShowTrace2, CurrentGrid(), dblX1.data(), dblY1.data(), dblX2.data(),
+                      dblY2.data(), ToStd(Label10->Caption()));
+}
+
+void Form9::StandardRedraw() {
+  std::int32_t count = RedrawBinCount(dblBins);
+  ScaleTraces(count);
+  PlotTraces(lngTraceColor);
+}
+
+void Form9::scrReflvl_Change() {
+  sngRefLevel = static_cast<float>(scrReflvl->Value());
+  lblReflvl->SetCaption(ToQ(RefLevelCaption(sngRefLevel, DecimalSeparator())));
+  StandardRedraw();
+}
+
+void Form9::scrdBdiv_Change() {
+  sngDbPerDiv = static_cast<float>(scrdBdiv->Value());
+  lbldBdiv->SetCaption(ToQ(DbPerDivCaption(sngDbPerDiv, DecimalSeparator())));
+  StandardRedraw();
+}
+
+void Form9::scrT2Offset_Change() {
+  sngT2Offset = static_cast<float>(scrT2Offset->Value());
+  lblT2Offset->SetCaption(ToQ(T2OffsetCaption(sngT2Offset, DecimalSeparator())));
+  StandardRedraw();
+}
+
+void Form9::scrGridBrightness_Change() {
+  lngGridColor = GreyFromBrightness(scrGridBrightness->Value());
+  StandardRedraw();
+}
+
+void Form9::scrBckBrightness_Change() {
+  lngBackColor = GreyFromBrightness(scrBckBrightness->Value());
+  StandardRedraw();
+}
+
+void Form9::Picture1_MouseMove(double x, double /*y*/) {
+  Label6->SetCaption(ToQ(CursorFrequencyText(x, DecimalSeparator())));
+}
+
+}  // namespace quorvel

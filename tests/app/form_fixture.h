@@ -1,0 +1,80 @@
+// A started window on the scripted sound input, with message boxes recorded instead of shown.
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "audio/wave_input.h"
+#include "platform/global_memory.h"
+#include "platform/message_box.h"
+#include "platform/scripted_backend.h"
+#include "platform/wave_in.h"
+
+namespace quorvel::testing {
+
+using platform::ScriptedBackend;
+
+struct Box {
+  QString text;
+  QString title;
+};
+
+// Text the layer gives for `code`, as a message box would show it.
+inline QString ErrorText(platform::MMRESULT code) {
+  char buf[200] = {};
+  platform::waveInGetErrorTextA(code, buf, sizeof buf);
+  return QString::fromLatin1(buf);
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Module1::ResetForTests();
+    backend_ = std::make_shared<ScriptedBackend>(std::vector<std::string>{"Test microphone", "Line in"},
+                                                 ScriptedBackend::Fill::kManual);
+    platform::SetWaveInBackend(backend_);
+    interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
+        [this](const QString& text, const QString& title) { boxes_.push_back({text, title}); });
+    form_ = std::make_unique<Form9>();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_->FormActivate();
+  }
+
+  void TearDown() override {
+    form_.reset();
+    interceptor_.reset();
+    Module1::ResetForTests();
+    platform::SetWaveInBackend(nullptr);
+  }
+
+  void ClickStartStop() { QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton); }
+
+  // Fills the queued buffer completely, then runs one tick.
+  void RecordBlockAndTick() {
+    backend_->Feed(static_cast<std::size_t>(form_->dblBins));
+    form_->Timer1_Timer();
+  }
+
+  bool DoneBit() const {
+    return (Module1::whdr.dwFlags.load() & platform::WHDR_DONE) != 0;
+  }
+
+  std::uint32_t LastOpenRate() const {
+    const auto opens = backend_->Opens();
+    return opens.empty() ? 0 : opens.back().rate;
+  }
+
+  std::shared_ptr<ScriptedBackend> backend_;
+  std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
+  std::vector<Box> boxes_;
+  std::unique_ptr<Form9> form_;
+};
+
+}  // namespace quorvel::testing
