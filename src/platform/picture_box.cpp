@@ -2,15 +2,17 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace quorvel {
 namespace {
 
 // Pixel positions far outside any screen are pinned here before they become ints, so extreme user
-// values cannot overflow; every line the plot draws lies well inside.
+// values cannot overflow.
 constexpr double kPixelLimit = 1.0e6;
 
 // Lets a pixel's own user coordinate (UserX of a whole pixel) map back onto that pixel despite
@@ -22,6 +24,41 @@ int ToPixel(double p) {
   return static_cast<int>(std::floor(std::clamp(p + kRoundSlack, -kPixelLimit, kPixelLimit)));
 }
 
+// Liang-Barsky: cuts the segment to the rectangle; false when nothing of it lies inside.
+// Endpoints already inside are left exactly as they are; a cut end is put exactly on the edge it
+// was cut at, so an axis-parallel line stays exact however far outside its ends lie.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double xmin, double xmax,
+                 double ymin, double ymax) {
+  double t0 = 0.0, t1 = 1.0;
+  int edge0 = -1, edge1 = -1;  // which edge cut each end: 0 left, 1 right, 2 top, 3 bottom
+  const double dx = x1 - x0, dy = y1 - y0;
+  auto edge = [&](int id, double p, double q) {
+    if (p == 0.0) return q >= 0.0;
+    const double r = q / p;
+    if (p < 0.0) {
+      if (r > t1) return false;
+      if (r > t0) t0 = r, edge0 = id;
+    } else {
+      if (r < t0) return false;
+      if (r < t1) t1 = r, edge1 = id;
+    }
+    return true;
+  };
+  if (!edge(0, -dx, x0 - xmin) || !edge(1, dx, xmax - x0) || !edge(2, -dy, y0 - ymin) ||
+      !edge(3, dy, ymax - y0))
+    return false;
+  const double edges[4] = {xmin, xmax, ymin, ymax};
+  auto cut = [&](double t, int id, double& x, double& y, double sx, double sy) {
+    x = std::clamp(sx + t * dx, xmin, xmax);
+    y = std::clamp(sy + t * dy, ymin, ymax);
+    (id < 2 ? x : y) = edges[id];
+  };
+  const double sx = x0, sy = y0;
+  if (edge1 >= 0) cut(t1, edge1, x1, y1, sx, sy);
+  if (edge0 >= 0) cut(t0, edge0, x0, y0, sx, sy);
+  return true;
+}
+
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
@@ -30,7 +67,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-PictureBox::~PictureBox() { Flush(); }
+PictureBox::~PictureBox() = default;
 
 QColor PictureBox::ColorFromBgr(std::int32_t bgr) {
   const auto u = static_cast<std::uint32_t>(bgr);
@@ -49,36 +86,51 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
 }
 
 void PictureBox::Clear() {
-  Flush();
   SyncImageSize();
   image_.fill(ColorFromBgr(back_bgr_));
   ScheduleUpdate();
 }
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, std::int32_t bgr) {
-  if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return;
-  QPainter* p = Painter();
-  if (p == nullptr) return;
-  if (bgr != pen_bgr_) {
-    // Width 0: a cosmetic one-pixel pen whatever the painter's transform.
-    QPen pen(ColorFromBgr(bgr));
-    pen.setWidth(0);
-    pen.setCapStyle(Qt::SquareCap);
-    p->setPen(pen);
-    pen_bgr_ = bgr;
-  }
-  const QPoint a(PixelX(x1), PixelY(y1));
-  const QPoint b(PixelX(x2), PixelY(y2));
-  if (a == b) {
-    p->drawPoint(a);
-  } else {
-    p->drawLine(a, b);
+  SyncImageSize();
+  if (image_.isNull()) return;
+  double ax = PixelXf(x1), ay = PixelYf(y1), bx = PixelXf(x2), by = PixelYf(y2);
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+  const int w = image_.width(), h = image_.height();
+  // A margin of two pixels keeps the clipped ends off the visible edge pixels.
+  if (!ClipSegment(ax, ay, bx, by, -2.0, w + 2.0, -2.0, h + 2.0)) return;
+
+  int px = ToPixel(ax), py = ToPixel(ay);
+  const int qx = ToPixel(bx), qy = ToPixel(by);
+  const QRgb colour = ColorFromBgr(bgr).rgb();
+  uchar* const bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  auto plot = [&](int x, int y) {
+    if (x >= 0 && x < w && y >= 0 && y < h)
+      reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+  };
+
+  // Bresenham over all octants; both end pixels are set.
+  const int dx = std::abs(qx - px), sx = px < qx ? 1 : -1;
+  const int dy = -std::abs(qy - py), sy = py < qy ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    plot(px, py);
+    if (px == qx && py == qy) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      px += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      py += sy;
+    }
   }
   ScheduleUpdate();
 }
 
 const QImage& PictureBox::image() {
-  Flush();
   SyncImageSize();
   return image_;
 }
@@ -112,23 +164,8 @@ double PictureBox::UserY(double py) const {
   return top_ + py * height_ / height();
 }
 
-QPainter* PictureBox::Painter() {
-  if (!painter_.isActive()) {
-    SyncImageSize();
-    if (image_.isNull() || !painter_.begin(&image_)) return nullptr;
-    painter_.setRenderHint(QPainter::Antialiasing, false);
-    pen_bgr_ = -1;
-  }
-  return &painter_;
-}
-
-void PictureBox::Flush() {
-  if (painter_.isActive()) painter_.end();
-}
-
 void PictureBox::SyncImageSize() {
   if (image_.size() == size()) return;
-  Flush();
   // A widget may be resized while hidden, before any resize event: check at every use.
   QImage next;
   if (!size().isEmpty()) {
@@ -143,7 +180,7 @@ void PictureBox::SyncImageSize() {
 }
 
 void PictureBox::ScheduleUpdate() {
-  // One repaint per batch of drawing calls; update() itself coalesces, but is not free.
+  // One repaint per batch of drawing calls; update() coalesces too, but is not free.
   if (update_pending_) return;
   update_pending_ = true;
   update();
@@ -151,7 +188,6 @@ void PictureBox::ScheduleUpdate() {
 
 void PictureBox::paintEvent(QPaintEvent* event) {
   update_pending_ = false;
-  Flush();
   SyncImageSize();
   QPainter p(this);
   p.drawImage(event->rect(), image_, event->rect());

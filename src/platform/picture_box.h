@@ -1,12 +1,13 @@
 // The picture area of the window: a Qt widget that is also the plot's Canvas. It keeps its
 // drawing in a backing image (so the picture survives being covered; painting only copies the
 // image), maps a user coordinate system onto its full pixel size and reports mouse moves in
-// user units. Lines are one pixel wide and not antialiased.
+// user units. Lines are one pixel wide, not antialiased, both end pixels included; they are
+// rasterised straight into the image, which is several times faster than QPainter's cosmetic
+// pen for the long grid lines.
 #pragma once
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
 #include <QWidget>
 #include <cstdint>
 
@@ -58,21 +59,14 @@ class PictureBox : public QWidget, public Canvas {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  // Opens the painter on the backing image (kept open across calls so a frame of hundreds of
-  // lines does not pay for a painter per line) after making the image match the widget size;
-  // nullptr while the widget has no pixels.
-  QPainter* Painter();
-  // Ends painting so the image can be read or replaced.
-  void Flush();
+  // Makes the backing image match the widget size, keeping what it shows.
   void SyncImageSize();
   void ScheduleUpdate();
   double PixelXf(double x) const;
   double PixelYf(double y) const;
 
-  QImage image_;
-  QPainter painter_;
+  QImage image_;  // Format_RGB32, widget size; null while the widget has no pixels
   std::int32_t back_bgr_ = 0;
-  std::int32_t pen_bgr_ = -1;  // colour the open painter's pen has; -1 when unknown
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // width_ == 0: pixel units
   bool update_pending_ = false;
 };

@@ -85,6 +85,31 @@ TEST_F(PictureBoxTest, ClearRemovesEverythingAndSmallScaleHalvesTheFrame) {
   EXPECT_EQ(box.pixelAt(1100 * kWidth / 2400, box.PixelY(300)), qRgb(255, 255, 255));
 }
 
+TEST_F(PictureBoxTest, LinesFarOutsideAreClippedNotLost) {
+  box.SetScale(-100, -100, 1200, 1200);
+  box.SetBackColor(0);
+  box.Clear();
+  const QRgb white = qRgb(255, 255, 255);
+  box.Line(5000, 0, 6000, 1000, 0xFFFFFF);  // wholly outside: nothing
+  box.Line(-1e30f, 500, 1e30f, 500, 0xFFFFFF);
+  box.Line(300, -1e30f, 300, 1e30f, 0xFFFFFF);
+  box.Line(-1100, -1100, 700, 700, 0xFFFFFF);  // starts far off the top-left corner
+  box.Line(900, 900, 900, 900, 0xFFFFFF);      // a single point
+  int lit = 0;
+  const QImage& img = box.image();
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) lit += img.pixel(x, y) == white;
+  EXPECT_EQ(box.pixelAt(0, box.PixelY(500)), white);
+  EXPECT_EQ(box.pixelAt(kWidth - 1, box.PixelY(500)), white);
+  EXPECT_EQ(box.pixelAt(box.PixelX(300), 0), white);
+  EXPECT_EQ(box.pixelAt(box.PixelX(300), kHeight - 1), white);
+  EXPECT_EQ(At(700, 700), white);
+  EXPECT_EQ(At(900, 900), white);
+  // Row, column, one diagonal pixel per row down to y = 700, the point; crossings counted once.
+  const int diagonal = box.PixelY(700) + 1;
+  EXPECT_NEAR(lit, kWidth + kHeight - 1 + diagonal - 2 + 1, 2);
+}
+
 TEST_F(PictureBoxTest, PixelAndUserUnitsRoundTrip) {
   for (float s : {1200.0f, 2400.0f}) {
     box.SetScale(-100, -100, s, s);
