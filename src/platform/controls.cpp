@@ -214,7 +214,9 @@ ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(
   // A dragged thumb changes the value when released, as with the original control.
   setTracking(false);
   setInvertedAppearance(false);
-  setInvertedControls(false);
+  // Qt inverts the keys of every scroll bar, which is right for vertical ones (Down moves down) but
+  // makes Right move left on horizontal ones.
+  setInvertedControls(orientation == Qt::Vertical);
   ApplyRange(0, 32767);
   QScrollBar::setValue(0);
   connect(this, &QAbstractSlider::valueChanged, this, [this](int) { emit Change(); });

@@ -157,7 +157,8 @@ class CheckBox : public QCheckBox {
 // minimum end may be the larger number (10 at the top and 2 at the bottom).
 //
 // The minimum end is at the top (vertical) or the left (horizontal). An arrow step and a click on
-// the track both move the value by 1 towards that end. Change() is raised on every change of the
+// the track both move the value by 1 towards that end, as do the Up/Down (Left/Right) keys.
+// Change() is raised on every change of the
 // value, by the user or by program; dragging the thumb changes the value when it is released.
 // Internally Qt sees an ascending range 0..|Max-Min| whose 0 is the minimum end.
 class ScrollBar : public QScrollBar {

@@ -365,6 +365,12 @@ TEST_P(ScrollBarTest, MinimumEndIsAtTopOrLeft) {
   bar->SetValue(c.min_end);
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Centre(QStyle::SC_ScrollBarSubLine));
   EXPECT_EQ(bar->Value(), c.min_end) << c.name;
+  // Keys: Down/Right go towards the maximum end, Up/Left back.
+  const bool vertical = c.orientation == Qt::Vertical;
+  QTest::keyClick(bar, vertical ? Qt::Key_Down : Qt::Key_Right);
+  EXPECT_EQ(bar->Value(), c.min_end + (c.max_end > c.min_end ? 1 : -1)) << c.name;
+  QTest::keyClick(bar, vertical ? Qt::Key_Up : Qt::Key_Left);
+  EXPECT_EQ(bar->Value(), c.min_end) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
