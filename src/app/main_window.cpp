@@ -18,6 +18,10 @@
 #include "plot/spectrum_plot.h"
 #include "support/conversions.h"
 
+// The pictures are compiled into the static UI library; the linker keeps them only when they are
+// initialised by name.
+static void InitAssets() { Q_INIT_RESOURCE(assets); }
+
 namespace quorvel {
 
 using ui::Alignment;
@@ -92,6 +96,7 @@ ui::ComboBox* MakeCombo(QWidget* parent, const char* text, int l, int t, int w, 
 }  // namespace
 
 Form9::Form9(QWidget* parent) : QWidget(parent) {
+  InitAssets();
   ui::RegisterFontSubstitutes();
   // The controls were laid out for the classic 8-point dialog font; a wider default font would
   // cut their captions.
