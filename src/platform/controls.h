@@ -156,10 +156,10 @@ class CheckBox : public QCheckBox {
 // ScrollBar: a vertical or horizontal scroll bar with a minimum end and a maximum end, where the
 // minimum end may be the larger number (10 at the top and 2 at the bottom).
 //
-// The minimum end is at the top (vertical) or the left (horizontal). An arrow step and a click on
-// the track both move the value by 1 towards that end, as do the Up/Down (Left/Right) keys.
-// Change() is raised on every change of the
-// value, by the user or by program; dragging the thumb changes the value when it is released.
+// The minimum end is at the top (vertical) or the left (horizontal). An arrow step, a click on the
+// track and an arrow key each move the value by 1 towards the end pressed (Down/Right towards the
+// maximum end). Change() is raised on every change of the value, by the user or by program;
+// dragging the thumb changes the value when it is released.
 // Internally Qt sees an ascending range 0..|Max-Min| whose 0 is the minimum end.
 class ScrollBar : public QScrollBar {
   Q_OBJECT
