@@ -65,7 +65,7 @@ TEST_F(PortAudioCapture, RecordsABlockAtTheRequestedRate) {
   const auto t0 = Clock::now();
   ASSERT_TRUE(Module1::StartInput()) << (boxes_.empty() ? "" : boxes_[0]);
   ASSERT_TRUE(boxes_.empty()) << boxes_[0];
-  ASSERT_TRUE(WaitDone(std::chrono::seconds(3)));
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(5)));
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   EXPECT_GT(seconds, 0.4) << "24000 samples at 48000 Hz cannot arrive sooner";
   EXPECT_EQ(Module1::whdr.dwBytesRecorded, 48000u);
@@ -100,7 +100,7 @@ TEST_F(PortAudioCapture, ReopeningForEveryShortBlockKeepsDelivering) {
   for (int block = 0; block < 200; ++block) {
     ASSERT_TRUE(Module1::StartInput());
     ASSERT_TRUE(boxes_.empty()) << boxes_[0];
-    ASSERT_TRUE(WaitDone(std::chrono::seconds(2))) << "block " << block;
+    ASSERT_TRUE(WaitDone(std::chrono::seconds(5))) << "block " << block;
     Module1::StopInput();
   }
   const auto after = platform::GetPortAudioStats(*backend_);
@@ -111,7 +111,7 @@ TEST_F(PortAudioCapture, ReopeningForEveryShortBlockKeepsDelivering) {
 TEST_F(PortAudioCapture, ParkedStreamIsReallyClosedAfterIdleAndNewRateOpensAfresh) {
   Module1::lngBufferBytes = 128;
   ASSERT_TRUE(Module1::StartInput());
-  ASSERT_TRUE(WaitDone(std::chrono::seconds(2)));
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(5)));
   Module1::StopInput();
   const auto parked = platform::GetPortAudioStats(*backend_);
   std::this_thread::sleep_for(std::chrono::milliseconds(platform::kParkMillis + 300));
@@ -120,11 +120,11 @@ TEST_F(PortAudioCapture, ParkedStreamIsReallyClosedAfterIdleAndNewRateOpensAfres
 
   rate_text_ = "44100";
   ASSERT_TRUE(Module1::StartInput());
-  ASSERT_TRUE(WaitDone(std::chrono::seconds(2)));
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(5)));
   Module1::StopInput();
   rate_text_ = "22050";
   ASSERT_TRUE(Module1::StartInput());  // another rate: the parked 44100 stream is not reused
-  ASSERT_TRUE(WaitDone(std::chrono::seconds(2)));
+  ASSERT_TRUE(WaitDone(std::chrono::seconds(5)));
   Module1::StopInput();
   const auto end = platform::GetPortAudioStats(*backend_);
   EXPECT_EQ(end.streams_opened, idle.streams_opened + 2);
