@@ -2,6 +2,7 @@
 // handle and argument checks, format checks, error texts, device capabilities, global memory.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "platform/global_memory.h"
 #include "platform/scripted_backend.h"
+#include "platform/wave_backend.h"
 #include "platform/wave_in.h"
 
 namespace quorvel::platform {
@@ -410,6 +412,29 @@ TEST_F(WaveInTest, ResetWhileFillingLeavesTheBufferAlone) {
     ASSERT_EQ(waveInUnprepareHeader(h, &b.header, kHdr), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInClose(h), MMSYSERR_NOERROR);
   }
+}
+
+// The audio side may be inside a callback with the pointer when the window side takes it back:
+// Take must not return before that callback has let go.
+TEST(CallbackSlot, TakeWaitsForTheAudioSideToLetGo) {
+  CallbackSlot<int> slot;
+  int value = 0;
+  slot.Publish(&value);
+  std::atomic<bool> inside{false}, released{false};
+  std::thread audio([&] {
+    CallbackSlot<int>::Use use(slot);
+    ASSERT_EQ(use.get(), &value);
+    inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    released = true;
+  });
+  while (!inside) std::this_thread::yield();
+  EXPECT_EQ(slot.Take(), &value);
+  EXPECT_TRUE(released) << "Take returned while a callback still held the pointer";
+  audio.join();
+  EXPECT_FALSE(slot.TryClear(&value));  // the window side took it: the audio side may not hand it back
+  CallbackSlot<int>::Use after(slot);
+  EXPECT_EQ(after.get(), nullptr);
 }
 
 TEST(GlobalMemory, AllocLockFreeAndStaleHandles) {
