@@ -16,14 +16,15 @@ constexpr std::size_t kGridLines = 23;
 
 class PlotTracesTest : public ::testing::Test {
  protected:
-  // n points per trace with coordinates that are not exact singles, end markers at n.
+  // n points per trace with coordinates that are not exact singles, end markers at n (none when
+  // the points fill the arrays).
   void MakePoints(int n) {
     for (int k = 0; k < n; ++k) {
       x1[k] = x2[k] = k * 4.3;
       y1[k] = 100.1 + k;
       y2[k] = 300.7 - k;
     }
-    x1[n] = x2[n] = kEndMarker;
+    if (n < kTraceArraySize) x1[n] = x2[n] = kEndMarker;
   }
 
   void Plot(std::int32_t colour = 0x10FF10, bool bw = false, std::int32_t brightness = 70,
@@ -58,7 +59,7 @@ TEST_F(PlotTracesTest, FrameThenSegmentsThenMarker) {
     std::size_t segments;
   };
   const std::vector<CanvasCall> grid = GridCalls(kGrid);
-  for (const Case& c : {Case{223, 222}, Case{2, 1}, Case{1, 0}, Case{8193, 8192}}) {
+  for (const Case& c : {Case{223, 222}, Case{2, 1}, Case{1, 0}, Case{8193, 8192}, Case{8194, 8193}}) {
     SCOPED_TRACE(c.points);
     MakePoints(c.points);
     Plot();

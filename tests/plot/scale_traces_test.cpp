@@ -62,7 +62,9 @@ TEST_F(ScaleTracesTest, OneConsecutivePointPerBinInTheBand) {
     int first_bin, points;
   };
   for (const Case& c : {Case{5512, 8192, 75, 223}, Case{48000, 8192, 9, 26}, Case{5512, 64, 1, 2},
-                        Case{11025, 16384, 75, 223}}) {
+                        Case{11025, 16384, 75, 223},
+                        // a typed rate that puts bins on both band edges: 50 and 200 Hz count
+                        Case{3200, 64, 1, 4}}) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, N = " << c.n);
     std::fill(x1.begin(), x1.end(), kUntouched);
     std::fill(x2.begin(), x2.end(), kUntouched);
@@ -75,7 +77,7 @@ TEST_F(ScaleTracesTest, OneConsecutivePointPerBinInTheBand) {
     for (int k = 0; k < c.points; ++k) {
       const int bin = c.first_bin + k;
       const double hz = static_cast<double>(bin) * c.rate / c.n;
-      ASSERT_NEAR(x1[k] * 150 / 1000 + 50, hz, 1e-3) << "point " << k;
+      ASSERT_NEAR(x1[k], (hz - 50) * 1000 / 150, 3e-4) << "point " << k;
       ASSERT_EQ(x2[k], x1[k]);
       ASSERT_EQ(y1[k], StartHeight(trace1[bin])) << "point " << k;
     }
@@ -129,12 +131,19 @@ TEST_F(ScaleTracesTest, PeakIsTheHighestBinAbove55HzLowestFrequencyFirst) {
   }
 }
 
-TEST_F(ScaleTracesTest, PeakReadoutOfTwoPointsAt5512HzWith64Bins) {
+TEST_F(ScaleTracesTest, PeakReadoutWithFewBins) {
   trace1[1] = 20;
   EXPECT_EQ(Run(5512, 64), "86");
   trace1[1] = 0;
   trace1[2] = 20;
   EXPECT_EQ(Run(5512, 64), "172");
+  // A bin at exactly 55 Hz (a typed rate of 3520 Hz) is never the peak. The next one lies at
+  // exactly 110 Hz and reads 109: the stored and the read-back factors differ, and the readout
+  // rounds down.
+  std::fill(trace1.begin(), trace1.end(), 0.0);
+  trace1[1] = 40;
+  trace1[2] = 10;
+  EXPECT_EQ(Run(3520, 64), "109");
 }
 
 // With no point passing the peak test the kept position stays and the readout comes from it.
