@@ -6,8 +6,28 @@
 #include <cstdlib>
 #include <limits>
 
+#include <locale.h>
+
 namespace quorvel {
 namespace {
+
+// Number texts here always use '.' internally, whatever LC_NUMERIC the process runs with (a GUI
+// toolkit switches it to the user's locale): the C locale is made current on this thread while
+// a number is read or written.
+class CNumericScope {
+ public:
+  CNumericScope() : previous_(uselocale(CLocale())) {}
+  ~CNumericScope() { uselocale(previous_); }
+  CNumericScope(const CNumericScope&) = delete;
+  CNumericScope& operator=(const CNumericScope&) = delete;
+
+ private:
+  static locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+  }
+  locale_t previous_;
+};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -48,6 +68,7 @@ std::optional<Int> RoundTo(double v) {
 std::string FormatG(double v, int digits, char decimal_sep) {
   if (v == 0) return "0";  // also turns -0 into "0"
   char buf[64];
+  CNumericScope c_numeric;
   std::snprintf(buf, sizeof buf, "%.*G", digits, v);
   std::string s(buf);
   // %G keeps at least two exponent digits with a sign: "1E+10" is the readable form already.
@@ -93,6 +114,7 @@ double Val(std::string_view text) {
     }
     if (exp_digits > 0) num += exp;
   }
+  CNumericScope c_numeric;
   return std::strtod(num.c_str(), nullptr);
 }
 

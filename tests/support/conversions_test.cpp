@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <locale.h>
+
 using namespace quorvel;
 
 TEST(Val, ReadsTheLeadingNumber) {
@@ -45,4 +47,20 @@ TEST(Grey, BrightnessTimesHex010101) {
   EXPECT_EQ(GreyFromBrightness(70), 0x464646);
   EXPECT_EQ(GreyFromBrightness(255), 0xFFFFFF);
   EXPECT_EQ(GreyFromBrightness(0), 0);
+}
+
+// A program whose numeric locale uses a decimal comma still reads and writes '.' here; the
+// separator of a shown text is the caller's choice alone.
+TEST(NumberText, IndependentOfTheProcessNumericLocale) {
+  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+  if (comma == static_cast<locale_t>(0)) GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+  locale_t previous = uselocale(comma);
+  const double value = Val("402.3179");
+  const std::string text = DoubleToText(402.25);
+  const std::string shown = SingleToText(64.5f, ',');
+  uselocale(previous);
+  freelocale(comma);
+  EXPECT_DOUBLE_EQ(value, 402.3179);
+  EXPECT_EQ(text, "402.25");
+  EXPECT_EQ(shown, "64,5");
 }
