@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <clocale>
 
 #include "app/form_fixture.h"
 #include "support/conversions.h"
@@ -83,6 +84,18 @@ TEST_F(SpectrumWindow, ABeltAt110HzReadsAs110) {
   RecordBlock(Sine(110.34765625, 5512, 8192));  // bin 164
   EXPECT_EQ(form_->Label12->Caption(), "110");
   EXPECT_EQ(form_->lngTraceColor, kGreen);
+}
+
+TEST_F(SpectrumWindow, PeakReadoutSurvivesADecimalCommaLocale) {
+  const std::string saved = setlocale(LC_NUMERIC, nullptr);
+  if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  ClickStartStop();
+  RecordBlock(Sine(74.013671875, 5512, 8192));  // bin 110: the kept position is 160.09...
+  const QString kept = form_->Label10->Caption();
+  const QString readout = form_->Label12->Caption();
+  setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_TRUE(kept.startsWith("160.09")) << kept.toStdString();
+  EXPECT_EQ(readout, "74");  // read back as 160 it would show 73
 }
 
 TEST_F(SpectrumWindow, HiddenTraceModeControlsTakeEffect) {
