@@ -35,13 +35,13 @@ inline V4 Load(const double* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void Store(double* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+inline void Store(double* p, const V4& v) { std::memcpy(p, &v, sizeof v); }
 inline V4 Splat(double x) { return V4{x, x, x, x}; }
 
 // One butterfly, in exactly the operation order of the plain loop so every result rounds the same:
 // t = w * b; b = a - t; a = a + t.
 template <class T>
-inline void Butterfly(T& ar, T& ai, T& br, T& bi, T wr, T wi) {
+inline void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& wi) {
   const T tr = wr * br - wi * bi;
   const T ti = wr * bi + wi * br;
   br = ar - tr;
@@ -58,26 +58,7 @@ inline void Butterfly(T& ar, T& ai, T& br, T& bi, T wr, T wi) {
   *si = -std::sin(3.14159 / half);
 }
 
-// Twiddles of stages 1..m by the serial recurrence u <- u * (sr + i si), u0 = 1, one chain per
-// stage; the same values the plain loop forms one group at a time.
-void MakeTwiddles(int m) {
-  Scratch& s = g_scratch;
-  for (int stage = 1; stage <= m; ++stage) {
-    const int h = 1 << (stage - 1);
-    double sr, si;
-    StageStep(h, &sr, &si);
-    double ur = 1.0, ui = 0.0;
-    for (int j = 0; j < h; ++j) {
-      s.twr[h + j] = ur;
-      s.twi[h + j] = ui;
-      const double u0 = ur;
-      ur = sr * ur - si * ui;
-      ui = si * u0 + sr * ui;
-    }
-  }
-}
-
-// The plain loop order; used for the sizes too small for the vector passes (n < 32).
+// The plain loop order; used for the sizes too small for the vector passes (n < 64).
 void PlainFft(int n, int m, double* re, double* im) {
   const int nd2 = n / 2;
   int j = nd2;
@@ -116,68 +97,159 @@ inline unsigned Reverse(unsigned v, int bits) {
   return v >> (16 - bits);
 }
 
-// Rows of four 4-lane vectors to columns: out[l] = {a[l], b[l], c[l], d[l]}.
-inline void Transpose(V4 a, V4 b, V4 c, V4 d, V4 out[4]) {
+// The twiddle chains. A chain is inherently serial (each step needs the previous value: one
+// multiply and one add of latency), so the chains are produced a few steps at a time inside the
+// butterfly loops of earlier stages, where that latency overlaps with independent work. Chain A
+// is the last stage's (n/2 steps, the longest); chain B runs stages 1..m-1 one after another.
+// Each step is the plain loop's complex multiplication, so the values are identical.
+// Ensure(stage) completes a chain before the first pass that reads it.
+struct Chains {
+  double* twr;
+  double* twi;
+  const double* step_r;  // [stage] = cos(3.14159 / h)
+  const double* step_i;  // [stage] = -sin(3.14159 / h)
+  int m;
+  double a_ur = 1.0, a_ui = 0.0, a_sr, a_si;
+  int a_j = 0, a_h;
+  double b_ur = 1.0, b_ui = 0.0, b_sr = 0.0, b_si = 0.0;
+  int b_j = 0, b_h = 0, b_stage = 0;  // b_stage: stage in progress (0 before the first)
+
+  Chains(double* wr, double* wi, const double* sr, const double* si, int stages)
+      : twr(wr), twi(wi), step_r(sr), step_i(si), m(stages), a_sr(sr[stages]), a_si(si[stages]),
+        a_h(1 << (stages - 1)) {}
+
+  [[gnu::always_inline]] inline void Step() {
+    if (a_j < a_h) {
+      twr[a_h + a_j] = a_ur;
+      twi[a_h + a_j] = a_ui;
+      const double u0 = a_ur;
+      a_ur = a_sr * a_ur - a_si * a_ui;
+      a_ui = a_si * u0 + a_sr * a_ui;
+      ++a_j;
+    }
+    if (b_j == b_h) [[unlikely]] {
+      if (b_stage >= m - 1) return;
+      ++b_stage;
+      b_h = 1 << (b_stage - 1);
+      b_j = 0;
+      b_ur = 1.0;
+      b_ui = 0.0;
+      b_sr = step_r[b_stage];
+      b_si = step_i[b_stage];
+    }
+    twr[b_h + b_j] = b_ur;
+    twi[b_h + b_j] = b_ui;
+    const double u0 = b_ur;
+    b_ur = b_sr * b_ur - b_si * b_ui;
+    b_ui = b_si * u0 + b_sr * b_ui;
+    ++b_j;
+  }
+  template <int kSteps>
+  [[gnu::always_inline]] inline void Advance() {
+    for (int k = 0; k < kSteps; ++k) Step();
+  }
+  [[gnu::always_inline]] inline bool Done(int stage) const {
+    return stage == m ? a_j == a_h : (b_stage > stage || (b_stage == stage && b_j == b_h));
+  }
+  [[gnu::always_inline]] inline void Ensure(int stage) {
+    while (!Done(stage)) Step();
+  }
+};
+
+// 4x4 transpose: lane l of (a, b, c, d) becomes vector l.
+[[gnu::always_inline]] inline void Transpose(V4& a, V4& b, V4& c, V4& d) {
   const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6});
   const V4 t1 = __builtin_shuffle(a, b, I4{1, 5, 3, 7});
   const V4 t2 = __builtin_shuffle(c, d, I4{0, 4, 2, 6});
   const V4 t3 = __builtin_shuffle(c, d, I4{1, 5, 3, 7});
-  out[0] = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
-  out[1] = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
-  out[2] = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
-  out[3] = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
+  a = __builtin_shuffle(t0, t2, I4{0, 1, 4, 5});
+  b = __builtin_shuffle(t1, t3, I4{0, 1, 4, 5});
+  c = __builtin_shuffle(t0, t2, I4{2, 3, 6, 7});
+  d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
 }
 
-// Bit reversal fused with stages 1..3, from (re, im) into the scratch arrays. Input index
-// a * n/8 + b lands at Reverse(b) * 8 + Reverse3(a), so for each b the eight inputs a = 0..7 form
-// one output block of eight; four consecutive b are done side by side, one per vector lane.
-[[gnu::always_inline]] inline void FirstStages(int n, int m, const double* re, const double* im) {
-  Scratch& s = g_scratch;
+// Bit reversal fused with stages 1..3, from (re, im) into the aligned work arrays (wre, wim).
+// Input index a * n/8 + b lands at Reverse(b) * 8 + Reverse3(a), so for each b the eight inputs
+// a = 0..7 form one output block of eight (one cache line). Eight consecutive b are taken per
+// step: their input rows, n/8 apart, would all fall into the same L1 cache set, so each row's
+// line is first copied whole into a small tile; then four b at a time are done side by side, one
+// per vector lane, and transposes turn lanes into output blocks.
+[[gnu::always_inline]] inline void FirstStages(int n, int m, const double* re, const double* im,
+                                               double* wre, double* wim, Chains& chains) {
+  const Scratch& s = g_scratch;
   static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  alignas(64) double tile_r[8][8];
+  alignas(64) double tile_i[8][8];
   const int q = n >> 3;
   const int bits = m - 3;
   const V4 w1r = Splat(s.twr[1]), w1i = Splat(s.twi[1]);
   const V4 w2r0 = Splat(s.twr[2]), w2i0 = Splat(s.twi[2]);
   const V4 w2r1 = Splat(s.twr[3]), w2i1 = Splat(s.twi[3]);
-  V4 w3r[4], w3i[4];
-  for (int k = 0; k < 4; ++k) {
-    w3r[k] = Splat(s.twr[4 + k]);
-    w3i[k] = Splat(s.twi[4 + k]);
-  }
-  for (int b = 0; b < q; b += 4) {
-    V4 xr[8], xi[8];
+  for (int b = 0; b < q; b += 8) {
+    // Tile row k holds a = Reverse3(k), so the butterflies below pair rows as stages 1..3 do.
     for (int k = 0; k < 8; ++k) {
-      xr[k] = Load(re + kRev3[k] * q + b);
-      xi[k] = Load(im + kRev3[k] * q + b);
+      const int row = kRev3[k] * q + b;
+      Store(tile_r[k], Load(re + row));
+      Store(tile_r[k] + 4, Load(re + row + 4));
+      Store(tile_i[k], Load(im + row));
+      Store(tile_i[k] + 4, Load(im + row + 4));
     }
-    for (int k = 0; k < 8; k += 2) Butterfly(xr[k], xi[k], xr[k + 1], xi[k + 1], w1r, w1i);
-    for (int k = 0; k < 8; k += 4) {
-      Butterfly(xr[k], xi[k], xr[k + 2], xi[k + 2], w2r0, w2i0);
-      Butterfly(xr[k + 1], xi[k + 1], xr[k + 3], xi[k + 3], w2r1, w2i1);
-    }
-    for (int k = 0; k < 4; ++k) Butterfly(xr[k], xi[k], xr[k + 4], xi[k + 4], w3r[k], w3i[k]);
-
-    V4 lo_r[4], hi_r[4], lo_i[4], hi_i[4];
-    Transpose(xr[0], xr[1], xr[2], xr[3], lo_r);
-    Transpose(xr[4], xr[5], xr[6], xr[7], hi_r);
-    Transpose(xi[0], xi[1], xi[2], xi[3], lo_i);
-    Transpose(xi[4], xi[5], xi[6], xi[7], hi_i);
-    for (int l = 0; l < 4; ++l) {
-      const int dst = static_cast<int>(Reverse(static_cast<unsigned>(b + l), bits)) * 8;
-      Store(s.re + dst, lo_r[l]);
-      Store(s.re + dst + 4, hi_r[l]);
-      Store(s.im + dst, lo_i[l]);
-      Store(s.im + dst + 4, hi_i[l]);
+    for (int half = 0; half < 8; half += 4) {
+      chains.Advance<2>();
+      V4 r0 = Load(tile_r[0] + half), r1 = Load(tile_r[1] + half), r2 = Load(tile_r[2] + half),
+         r3 = Load(tile_r[3] + half), r4 = Load(tile_r[4] + half), r5 = Load(tile_r[5] + half),
+         r6 = Load(tile_r[6] + half), r7 = Load(tile_r[7] + half);
+      V4 i0 = Load(tile_i[0] + half), i1 = Load(tile_i[1] + half), i2 = Load(tile_i[2] + half),
+         i3 = Load(tile_i[3] + half), i4 = Load(tile_i[4] + half), i5 = Load(tile_i[5] + half),
+         i6 = Load(tile_i[6] + half), i7 = Load(tile_i[7] + half);
+      Butterfly(r0, i0, r1, i1, w1r, w1i);
+      Butterfly(r2, i2, r3, i3, w1r, w1i);
+      Butterfly(r4, i4, r5, i5, w1r, w1i);
+      Butterfly(r6, i6, r7, i7, w1r, w1i);
+      Butterfly(r0, i0, r2, i2, w2r0, w2i0);
+      Butterfly(r1, i1, r3, i3, w2r1, w2i1);
+      Butterfly(r4, i4, r6, i6, w2r0, w2i0);
+      Butterfly(r5, i5, r7, i7, w2r1, w2i1);
+      Butterfly(r0, i0, r4, i4, Splat(s.twr[4]), Splat(s.twi[4]));
+      Butterfly(r1, i1, r5, i5, Splat(s.twr[5]), Splat(s.twi[5]));
+      Butterfly(r2, i2, r6, i6, Splat(s.twr[6]), Splat(s.twi[6]));
+      Butterfly(r3, i3, r7, i7, Splat(s.twr[7]), Splat(s.twi[7]));
+      // b + l (l < 4) differs from b in its two low bits, which reverse into the two top ones.
+      const int d0 = static_cast<int>(Reverse(static_cast<unsigned>(b + half), bits)) * 8;
+      const int d1 = d0 + 4 * q, d2 = d0 + 2 * q, d3 = d0 + 6 * q;
+      Transpose(r0, r1, r2, r3);
+      Transpose(r4, r5, r6, r7);
+      Store(wre + d0, r0);
+      Store(wre + d0 + 4, r4);
+      Store(wre + d1, r1);
+      Store(wre + d1 + 4, r5);
+      Store(wre + d2, r2);
+      Store(wre + d2 + 4, r6);
+      Store(wre + d3, r3);
+      Store(wre + d3 + 4, r7);
+      Transpose(i0, i1, i2, i3);
+      Transpose(i4, i5, i6, i7);
+      Store(wim + d0, i0);
+      Store(wim + d0 + 4, i4);
+      Store(wim + d1, i1);
+      Store(wim + d1 + 4, i5);
+      Store(wim + d2, i2);
+      Store(wim + d2 + 4, i6);
+      Store(wim + d3, i3);
+      Store(wim + d3 + 4, i7);
     }
   }
 }
 
-// One stage with half-span h (h >= 4): butterflies (g + j, g + j + h) with twiddle j.
-[[gnu::always_inline]] inline void OneStage(int n, int h, const double* sre, const double* sim,
-                                            double* dre, double* dim) {
+// One stage with half-span h (h >= 4) over indices [first, first + count): butterflies
+// (g + j, g + j + h) with twiddle j.
+[[gnu::always_inline]] inline void OneStage(int first, int count, int h, const double* sre,
+                                            const double* sim, double* dre, double* dim,
+                                            Chains& chains) {
   const Scratch& s = g_scratch;
-  for (int g = 0; g < n; g += 2 * h) {
+  for (int g = first; g < first + count; g += 2 * h) {
     for (int j = 0; j < h; j += 4) {
+      chains.Advance<1>();
       const V4 wr = Load(s.twr + h + j), wi = Load(s.twi + h + j);
       const int a = g + j, b = a + h;
       V4 ar = Load(sre + a), ai = Load(sim + a), br = Load(sre + b), bi = Load(sim + b);
@@ -190,67 +262,98 @@ inline void Transpose(V4 a, V4 b, V4 c, V4 d, V4 out[4]) {
   }
 }
 
-// Two consecutive stages (half-spans h and 2h, h >= 4) in one pass over the data.
-[[gnu::always_inline]] inline void TwoStages(int n, int h, const double* sre, const double* sim,
-                                             double* dre, double* dim) {
+// Two consecutive stages (half-spans h and 2h, h >= 4) in one pass over [first, first + count).
+[[gnu::always_inline]] inline void TwoStages(int first, int count, int h, const double* sre,
+                                             const double* sim, double* dre, double* dim,
+                                             Chains& chains) {
   const Scratch& s = g_scratch;
-  for (int g = 0; g < n; g += 4 * h) {
+  for (int g = first; g < first + count; g += 4 * h) {
     for (int j = 0; j < h; j += 4) {
-      const V4 w1r = Load(s.twr + h + j), w1i = Load(s.twi + h + j);
-      const V4 w2r = Load(s.twr + 2 * h + j), w2i = Load(s.twi + 2 * h + j);
-      const V4 w3r = Load(s.twr + 3 * h + j), w3i = Load(s.twi + 3 * h + j);
+      chains.Advance<2>();
       const int i0 = g + j, i1 = i0 + h, i2 = i1 + h, i3 = i2 + h;
       V4 r0 = Load(sre + i0), m0 = Load(sim + i0);
       V4 r1 = Load(sre + i1), m1 = Load(sim + i1);
       V4 r2 = Load(sre + i2), m2 = Load(sim + i2);
       V4 r3 = Load(sre + i3), m3 = Load(sim + i3);
+      const V4 w1r = Load(s.twr + h + j), w1i = Load(s.twi + h + j);
       Butterfly(r0, m0, r1, m1, w1r, w1i);
       Butterfly(r2, m2, r3, m3, w1r, w1i);
+      const V4 w2r = Load(s.twr + 2 * h + j), w2i = Load(s.twi + 2 * h + j);
       Butterfly(r0, m0, r2, m2, w2r, w2i);
-      Butterfly(r1, m1, r3, m3, w3r, w3i);
       Store(dre + i0, r0);
       Store(dim + i0, m0);
-      Store(dre + i1, r1);
-      Store(dim + i1, m1);
       Store(dre + i2, r2);
       Store(dim + i2, m2);
+      const V4 w3r = Load(s.twr + 3 * h + j), w3i = Load(s.twi + 3 * h + j);
+      Butterfly(r1, m1, r3, m3, w3r, w3i);
+      Store(dre + i1, r1);
+      Store(dim + i1, m1);
       Store(dre + i3, r3);
       Store(dim + i3, m3);
     }
   }
 }
 
-// All stages for n >= 32, compiled for the widest vectors the processor offers.
-__attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, double* re,
-                                                                   double* im) {
-  FirstStages(n, m, re, im);
-  const double* sre = g_scratch.re;
-  const double* sim = g_scratch.im;
-  int stage = 4;
-  if ((m - 3) % 2 != 0) {
-    OneStage(n, 1 << (stage - 1), sre, sim, re, im);
-    sre = re;
-    sim = im;
+// Stages first..last over [start, start + count): radix-2 first when their number is odd, then
+// in pairs. The passes work in place in the aligned work arrays (wre, wim); the last one writes
+// its result to (dre, dim) instead, which may be the same arrays.
+[[gnu::always_inline]] inline void StageRange(int first, int last, int start, int count,
+                                              double* wre, double* wim, double* dre, double* dim,
+                                              Chains& chains) {
+  int stage = first;
+  if ((last - first + 1) % 2 != 0) {
+    chains.Ensure(stage);
+    const bool final_pass = stage == last;
+    OneStage(start, count, 1 << (stage - 1), wre, wim, final_pass ? dre : wre,
+             final_pass ? dim : wim, chains);
     ++stage;
   }
-  for (; stage <= m; stage += 2) {
-    TwoStages(n, 1 << (stage - 1), sre, sim, re, im);
-    sre = re;
-    sim = im;
+  for (; stage < last; stage += 2) {
+    chains.Ensure(stage);
+    chains.Ensure(stage + 1);
+    const bool final_pass = stage + 1 == last;
+    TwoStages(start, count, 1 << (stage - 1), wre, wim, final_pass ? dre : wre,
+              final_pass ? dim : wim, chains);
   }
 }
 
+// Points per block of the middle stages: a block and its twiddles stay in the L1 cache while
+// stages 4..10 run over it.
+constexpr int kBlockLog = 10;
+
+// All stages for n >= 64, compiled for the widest vectors the processor offers.
+__attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, double* re,
+                                                                   double* im) {
+  double step_r[16], step_i[16];
+  for (int stage = 1; stage <= m; ++stage) StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
+  Chains chains(g_scratch.twr, g_scratch.twi, step_r, step_i, m);
+  chains.Ensure(3);
+  double* wre = g_scratch.re;
+  double* wim = g_scratch.im;
+  FirstStages(n, m, re, im, wre, wim, chains);
+
+  // Stages 4..min(m, 10) block by block in the work arrays; then the remaining stages over the
+  // whole array. The very last pass writes the caller's arrays.
+  const int middle_last = m < kBlockLog ? m : kBlockLog;
+  const int block = 1 << middle_last;
+  for (int start = 0; start < n; start += block) {
+    if (m == middle_last)
+      StageRange(4, middle_last, start, block, wre, wim, re, im, chains);
+    else
+      StageRange(4, middle_last, start, block, wre, wim, wre, wim, chains);
+  }
+  if (m > middle_last) StageRange(middle_last + 1, m, 0, n, wre, wim, re, im, chains);
+}
 }  // namespace
 
 void FFT(std::int16_t n, double* re, double* im) {
   if (n < 2 || (n & (n - 1)) != 0) return;  // only powers of two 2..16384 (int16 holds no larger)
   const int points = n;
   const int m = std::countr_zero(static_cast<unsigned>(points));
-  if (points < 32) {
+  if (points < 64) {
     PlainFft(points, m, re, im);
     return;
   }
-  MakeTwiddles(m);
   VectorFft(points, m, re, im);
 }
 
