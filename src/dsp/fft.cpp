@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace quorvel {
@@ -9,19 +10,34 @@ namespace {
 
 constexpr int kMaxPoints = 16384;
 
-// Working storage: each stage's twiddles (stage with half-span h at [h, 2h)) and the output of
-// the first pass. The small gaps keep the four arrays off the same 4 KiB page offsets, which
-// would otherwise make loads wait on unrelated stores.
-struct Scratch {
-  alignas(64) double twr[kMaxPoints];
-  double gap0[40];
-  double twi[kMaxPoints];
-  double gap1[40];
-  double re[kMaxPoints];
-  double gap2[40];
-  double im[kMaxPoints];
+// Working storage: the work arrays for the transform's intermediate values and each stage's
+// twiddles (stage with half-span h at [h, 2h)). A load whose address matches a recent store in
+// its low 12 bits waits for that store (4 KiB aliasing), which can halve the speed, so the four
+// arrays are placed at run time at offsets of about 800 bytes from each other and from the
+// caller's real-part array, modulo 4 KiB.
+constexpr int kSpread = 104;                 // doubles: 832 bytes
+constexpr int kPage = 4096 / sizeof(double);  // doubles per 4 KiB
+alignas(4096) double g_pool[kPage + 4 * kMaxPoints + 4 * kSpread];
+
+struct WorkArrays {
+  double* re;
+  double* twr;
+  double* im;
+  double* twi;
 };
-Scratch g_scratch;
+
+WorkArrays PlaceWorkArrays(const double* caller_re) {
+  // Work real parts at the caller's offset within its page plus 832 bytes, rounded down to a
+  // cache line; the others follow, each 832 bytes further on modulo 4 KiB.
+  const auto page_offset = static_cast<int>(reinterpret_cast<std::uintptr_t>(caller_re) % 4096);
+  const int first = ((page_offset / 64) * 64 / 8 + kSpread) % kPage;
+  WorkArrays w;
+  w.re = g_pool + first;
+  w.twr = w.re + kMaxPoints + kSpread;
+  w.im = w.twr + kMaxPoints + kSpread;
+  w.twi = w.im + kMaxPoints + kSpread;
+  return w;
+}
 
 // Four doubles, unaligned in memory (the caller's arrays are only 8-byte aligned). These types
 // never cross a call boundary (everything using them is inlined), so the note that their passing
@@ -176,15 +192,16 @@ struct Chains {
 // per vector lane, and transposes turn lanes into output blocks.
 [[gnu::always_inline]] inline void FirstStages(int n, int m, const double* re, const double* im,
                                                double* wre, double* wim, Chains& chains) {
-  const Scratch& s = g_scratch;
+  const double* twr = chains.twr;
+  const double* twi = chains.twi;
   static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   alignas(64) double tile_r[8][8];
   alignas(64) double tile_i[8][8];
   const int q = n >> 3;
   const int bits = m - 3;
-  const V4 w1r = Splat(s.twr[1]), w1i = Splat(s.twi[1]);
-  const V4 w2r0 = Splat(s.twr[2]), w2i0 = Splat(s.twi[2]);
-  const V4 w2r1 = Splat(s.twr[3]), w2i1 = Splat(s.twi[3]);
+  const V4 w1r = Splat(twr[1]), w1i = Splat(twi[1]);
+  const V4 w2r0 = Splat(twr[2]), w2i0 = Splat(twi[2]);
+  const V4 w2r1 = Splat(twr[3]), w2i1 = Splat(twi[3]);
   for (int b = 0; b < q; b += 8) {
     // Tile row k holds a = Reverse3(k), so the butterflies below pair rows as stages 1..3 do.
     for (int k = 0; k < 8; ++k) {
@@ -210,10 +227,10 @@ struct Chains {
       Butterfly(r1, i1, r3, i3, w2r1, w2i1);
       Butterfly(r4, i4, r6, i6, w2r0, w2i0);
       Butterfly(r5, i5, r7, i7, w2r1, w2i1);
-      Butterfly(r0, i0, r4, i4, Splat(s.twr[4]), Splat(s.twi[4]));
-      Butterfly(r1, i1, r5, i5, Splat(s.twr[5]), Splat(s.twi[5]));
-      Butterfly(r2, i2, r6, i6, Splat(s.twr[6]), Splat(s.twi[6]));
-      Butterfly(r3, i3, r7, i7, Splat(s.twr[7]), Splat(s.twi[7]));
+      Butterfly(r0, i0, r4, i4, Splat(twr[4]), Splat(twi[4]));
+      Butterfly(r1, i1, r5, i5, Splat(twr[5]), Splat(twi[5]));
+      Butterfly(r2, i2, r6, i6, Splat(twr[6]), Splat(twi[6]));
+      Butterfly(r3, i3, r7, i7, Splat(twr[7]), Splat(twi[7]));
       // b + l (l < 4) differs from b in its two low bits, which reverse into the two top ones.
       const int d0 = static_cast<int>(Reverse(static_cast<unsigned>(b + half), bits)) * 8;
       const int d1 = d0 + 4 * q, d2 = d0 + 2 * q, d3 = d0 + 6 * q;
@@ -246,11 +263,12 @@ struct Chains {
 [[gnu::always_inline]] inline void OneStage(int first, int count, int h, const double* sre,
                                             const double* sim, double* dre, double* dim,
                                             Chains& chains) {
-  const Scratch& s = g_scratch;
+  const double* twr = chains.twr;
+  const double* twi = chains.twi;
   for (int g = first; g < first + count; g += 2 * h) {
     for (int j = 0; j < h; j += 4) {
       chains.Advance<1>();
-      const V4 wr = Load(s.twr + h + j), wi = Load(s.twi + h + j);
+      const V4 wr = Load(twr + h + j), wi = Load(twi + h + j);
       const int a = g + j, b = a + h;
       V4 ar = Load(sre + a), ai = Load(sim + a), br = Load(sre + b), bi = Load(sim + b);
       Butterfly(ar, ai, br, bi, wr, wi);
@@ -266,7 +284,8 @@ struct Chains {
 [[gnu::always_inline]] inline void TwoStages(int first, int count, int h, const double* sre,
                                              const double* sim, double* dre, double* dim,
                                              Chains& chains) {
-  const Scratch& s = g_scratch;
+  const double* twr = chains.twr;
+  const double* twi = chains.twi;
   for (int g = first; g < first + count; g += 4 * h) {
     for (int j = 0; j < h; j += 4) {
       chains.Advance<2>();
@@ -275,16 +294,16 @@ struct Chains {
       V4 r1 = Load(sre + i1), m1 = Load(sim + i1);
       V4 r2 = Load(sre + i2), m2 = Load(sim + i2);
       V4 r3 = Load(sre + i3), m3 = Load(sim + i3);
-      const V4 w1r = Load(s.twr + h + j), w1i = Load(s.twi + h + j);
+      const V4 w1r = Load(twr + h + j), w1i = Load(twi + h + j);
       Butterfly(r0, m0, r1, m1, w1r, w1i);
       Butterfly(r2, m2, r3, m3, w1r, w1i);
-      const V4 w2r = Load(s.twr + 2 * h + j), w2i = Load(s.twi + 2 * h + j);
+      const V4 w2r = Load(twr + 2 * h + j), w2i = Load(twi + 2 * h + j);
       Butterfly(r0, m0, r2, m2, w2r, w2i);
       Store(dre + i0, r0);
       Store(dim + i0, m0);
       Store(dre + i2, r2);
       Store(dim + i2, m2);
-      const V4 w3r = Load(s.twr + 3 * h + j), w3i = Load(s.twi + 3 * h + j);
+      const V4 w3r = Load(twr + 3 * h + j), w3i = Load(twi + 3 * h + j);
       Butterfly(r1, m1, r3, m3, w3r, w3i);
       Store(dre + i1, r1);
       Store(dim + i1, m1);
@@ -326,10 +345,11 @@ __attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, d
                                                                    double* im) {
   double step_r[16], step_i[16];
   for (int stage = 1; stage <= m; ++stage) StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
-  Chains chains(g_scratch.twr, g_scratch.twi, step_r, step_i, m);
+  const WorkArrays w = PlaceWorkArrays(re);
+  Chains chains(w.twr, w.twi, step_r, step_i, m);
   chains.Ensure(3);
-  double* wre = g_scratch.re;
-  double* wim = g_scratch.im;
+  double* wre = w.re;
+  double* wim = w.im;
   FirstStages(n, m, re, im, wre, wim, chains);
 
   // Stages 4..min(m, 10) block by block in the work arrays; then the remaining stages over the
