@@ -1,6 +1,7 @@
 // Speed of the program's FFT beside FFTW's double complex transform of the same size, and of the
-// level conversion over a full spectrum. Run:
-//   bench_fft --benchmark_repetitions=20 --benchmark_min_time=0.05 --benchmark_report_aggregates_only=true
+// level conversion over a full spectrum. Run (see docs/performance.md):
+//   bench_fft --benchmark_repetitions=20 --benchmark_min_time=0.03
+//     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 

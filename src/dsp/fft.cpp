@@ -15,7 +15,7 @@ constexpr int kMaxPoints = 16384;
 // its low 12 bits waits for that store (4 KiB aliasing), which can halve the speed, so the four
 // arrays are placed at run time at offsets of about 800 bytes from each other and from the
 // caller's real-part array, modulo 4 KiB.
-constexpr int kSpread = 104;                 // doubles: 832 bytes
+constexpr int kSpread = 104;                  // doubles: 832 bytes
 constexpr int kPage = 4096 / sizeof(double);  // doubles per 4 KiB
 alignas(4096) double g_pool[kPage + 4 * kMaxPoints + 4 * kSpread];
 
@@ -131,7 +131,13 @@ struct Chains {
   int b_j = 0, b_h = 0, b_stage = 0;  // b_stage: stage in progress (0 before the first)
 
   Chains(double* wr, double* wi, const double* sr, const double* si, int stages)
-      : twr(wr), twi(wi), step_r(sr), step_i(si), m(stages), a_sr(sr[stages]), a_si(si[stages]),
+      : twr(wr),
+        twi(wi),
+        step_r(sr),
+        step_i(si),
+        m(stages),
+        a_sr(sr[stages]),
+        a_si(si[stages]),
         a_h(1 << (stages - 1)) {}
 
   [[gnu::always_inline]] inline void Step() {
@@ -187,9 +193,10 @@ struct Chains {
 // Bit reversal fused with stages 1..3, from (re, im) into the aligned work arrays (wre, wim).
 // Input index a * n/8 + b lands at Reverse(b) * 8 + Reverse3(a), so for each b the eight inputs
 // a = 0..7 form one output block of eight (one cache line). Eight consecutive b are taken per
-// step: their input rows, n/8 apart, would all fall into the same L1 cache set, so each row's
-// line is first copied whole into a small tile; then four b at a time are done side by side, one
-// per vector lane, and transposes turn lanes into output blocks.
+// step. Their input rows lie n/8 apart, which for the large sizes is a multiple of 4 KiB and
+// puts all of them into one L1 cache set, so each row's line is first copied whole into a small
+// tile. Then four b at a time are done side by side, one per vector lane, and transposes turn
+// lanes into output blocks.
 [[gnu::always_inline]] inline void FirstStages(int n, int m, const double* re, const double* im,
                                                double* wre, double* wim, Chains& chains) {
   const double* twr = chains.twr;
@@ -342,9 +349,10 @@ constexpr int kBlockLog = 10;
 
 // All stages for n >= 64, compiled for the widest vectors the processor offers.
 __attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, double* re,
-                                                                   double* im) {
+                                                                 double* im) {
   double step_r[16], step_i[16];
-  for (int stage = 1; stage <= m; ++stage) StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
+  for (int stage = 1; stage <= m; ++stage)
+    StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
   const WorkArrays w = PlaceWorkArrays(re);
   Chains chains(w.twr, w.twi, step_r, step_i, m);
   chains.Ensure(3);
@@ -364,6 +372,7 @@ __attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, d
   }
   if (m > middle_last) StageRange(middle_last + 1, m, 0, n, wre, wim, re, im, chains);
 }
+
 }  // namespace
 
 void FFT(std::int16_t n, double* re, double* im) {

@@ -12,8 +12,8 @@ namespace quorvel::test {
 
 // Bit-reversal permutation of re/im (indices 0..n-1) by the swap loop; when `exchanges` is given,
 // each exchanged pair (i, j) is appended in the order the loop makes it.
-[[gnu::noipa]] inline void ReferenceBitReverse(std::int16_t n, double* re, double* im,
-                                               std::vector<std::pair<int, int>>* exchanges = nullptr) {
+[[gnu::noipa]] inline void ReferenceBitReverse(
+    std::int16_t n, double* re, double* im, std::vector<std::pair<int, int>>* exchanges = nullptr) {
   const std::int16_t nd2 = n / 2;
   std::int16_t j = nd2;
   for (std::int16_t i = 1; i <= n - 2; ++i) {
@@ -35,7 +35,8 @@ namespace quorvel::test {
 // specialising it for a constant n and folding cos/sin at compile time.
 [[gnu::noipa]] inline void ReferenceFft(std::int16_t n, double* re, double* im) {
   const std::int16_t nm1 = n - 1;
-  const auto m = static_cast<std::int16_t>(std::nearbyint(std::log(static_cast<double>(n)) / std::log(2.0)));
+  const auto m =
+      static_cast<std::int16_t>(std::nearbyint(std::log(static_cast<double>(n)) / std::log(2.0)));
   ReferenceBitReverse(n, re, im);
   for (std::int16_t L = 1; L <= m; ++L) {
     const std::int16_t le = static_cast<std::int16_t>(1 << L);

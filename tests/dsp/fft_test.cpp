@@ -200,7 +200,8 @@ TEST(FftBitIdentity, MatchesPlainLoopOrderForEverySize) {
       }
       std::vector<double> ref_re = re, ref_im = im;
       FFT(static_cast<std::int16_t>(n), re.data() + in.offset, im.data() + in.offset);
-      ReferenceFft(static_cast<std::int16_t>(n), ref_re.data() + in.offset, ref_im.data() + in.offset);
+      ReferenceFft(static_cast<std::int16_t>(n), ref_re.data() + in.offset,
+                   ref_im.data() + in.offset);
       EXPECT_EQ(0, std::memcmp(re.data(), ref_re.data(), re.size() * sizeof(double)))
           << in.name << " n=" << n;
       EXPECT_EQ(0, std::memcmp(im.data(), ref_im.data(), im.size() * sizeof(double)))

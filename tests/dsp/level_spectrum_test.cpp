@@ -11,7 +11,7 @@ using namespace quorvel;
 
 namespace {
 
-constexpr int kTraceSize = 8194;     // indices 0..8193
+constexpr int kTraceSize = 8194;    // indices 0..8193
 constexpr int kSampleSize = 16385;  // indices 0..16384
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kUntouched = 12345.5;
@@ -39,15 +39,19 @@ TEST(Levels, SilenceReadsMinus140AndOnlyBinsUpToHalfNAreWritten) {
   for (int n : {64, 1024, 16384}) {
     Frame f;
     f.Merge(n, TraceMode::Normal);
-    for (int i = 0; i <= n / 2; ++i) ASSERT_NEAR(f.trace1[i], -140.0, 1e-12) << "n=" << n << " i=" << i;
+    for (int i = 0; i <= n / 2; ++i)
+      ASSERT_NEAR(f.trace1[i], -140.0, 1e-12) << "n=" << n << " i=" << i;
     for (int i = n / 2 + 1; i < kTraceSize; ++i)
       ASSERT_EQ(f.trace1[i], kUntouched) << "n=" << n << " i=" << i;
   }
 }
 
 TEST(Levels, FullScaleSineOnABinReadsTwentyLogHalfN) {
-  struct Case { int n; int bin; double db; } cases[] = {
-      {64, 5, 30.1}, {8192, 300, 72.2}, {16384, 1000, 78.3}};
+  struct Case {
+    int n;
+    int bin;
+    double db;
+  } cases[] = {{64, 5, 30.1}, {8192, 300, 72.2}, {16384, 1000, 78.3}};
   for (const auto& c : cases) {
     Frame f;
     for (int t = 0; t < c.n; ++t) f.re[t] = std::sin(2 * kPi * c.bin * t / c.n);
@@ -62,8 +66,10 @@ TEST(Levels, FullScaleSineOnABinReadsTwentyLogHalfN) {
 TEST(Levels, EvaluationOrderIsFloorOnMagnitudeThenNaturalLogOverLnTen) {
   // Bit-exact against the formula spelled out in its order: magnitude from both parts, 1E-07
   // added to the magnitude, 20 * ln(...), then divided by ln 10.
-  struct Bin { double re, im; } bins[] = {
-      {3.0, -4.0}, {1e-9, 0.0}, {0.0, -2.5e-8}, {4096.0, 0.001}, {-0.3, 0.7}, {1e-300, 1e-300}};
+  struct Bin {
+    double re, im;
+  } bins[] = {{3.0, -4.0},     {1e-9, 0.0}, {0.0, -2.5e-8},
+              {4096.0, 0.001}, {-0.3, 0.7}, {1e-300, 1e-300}};
   Frame f;
   for (int i = 0; i < 6; ++i) {
     f.re[i] = bins[i].re;
@@ -95,7 +101,8 @@ TEST(TraceModes, MergeRules) {
       {"max hold keeps a higher stored value", TraceMode::MaxHold, 10, -3.0, -3.0, 0},
       {"average by 1 replaces", TraceMode::Average, 1, 20.0, level, 1e-13},
       {"average by 10 moves a tenth of the way", TraceMode::Average, 10, 0.0, level / 10, 0},
-      {"average by 100 moves a hundredth", TraceMode::Average, 100, 4.0, (level - 4.0) / 100 + 4.0, 0},
+      {"average by 100 moves a hundredth", TraceMode::Average, 100, 4.0, (level - 4.0) / 100 + 4.0,
+       0},
   };
   for (const auto& c : cases) {
     Frame f;
@@ -110,7 +117,10 @@ TEST(TraceModes, MergeRules) {
 }
 
 TEST(TraceModes, AverageOfSilenceIntoZeroDb) {
-  struct Case { double factor; double expected; } cases[] = {{10, -14.0}, {1, -140.0}, {100, -1.4}};
+  struct Case {
+    double factor;
+    double expected;
+  } cases[] = {{10, -14.0}, {1, -140.0}, {100, -1.4}};
   for (const auto& c : cases) {
     Frame f;
     std::fill(f.trace1.begin(), f.trace1.end(), 0.0);
@@ -130,7 +140,9 @@ TEST(TraceModes, TheThreeFlagsAreIndependentTests) {
     bool normal, maxhold, average;
     double expected;
   } cases[] = {
-      {false, false, false, 7.0}, {true, true, false, level}, {true, false, true, level},
+      {false, false, false, 7.0},
+      {true, true, false, level},
+      {true, false, true, level},
       {false, true, true, (level - 7.0) / 10 + 7.0},
   };
   for (const auto& c : cases) {

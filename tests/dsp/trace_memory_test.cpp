@@ -13,14 +13,17 @@ constexpr double kMarker = -77.25;
 }  // namespace
 
 TEST(StoreTrace2, CopiesUpToHalfNAndRepeatsTheLastBinUpTo8192) {
-  struct Case { int n; } cases[] = {{64}, {1024}, {16384}};
+  struct Case {
+    int n;
+  } cases[] = {{64}, {1024}, {16384}};
   for (const auto& c : cases) {
     const int h = c.n / 2;
     std::vector<double> trace1(kTraceSize), trace2(kTraceSize, kMarker);
     for (int i = 0; i < kTraceSize; ++i) trace1[i] = -100.0 + i * 0.01;
     StoreTrace2(h, trace1.data(), trace2.data());
     for (int i = 0; i <= h; ++i) ASSERT_EQ(trace2[i], trace1[i]) << "n=" << c.n << " i=" << i;
-    for (int i = h + 1; i <= 8192; ++i) ASSERT_EQ(trace2[i], trace1[h]) << "n=" << c.n << " i=" << i;
+    for (int i = h + 1; i <= 8192; ++i)
+      ASSERT_EQ(trace2[i], trace1[h]) << "n=" << c.n << " i=" << i;
     EXPECT_EQ(trace2[8193], kMarker) << "n=" << c.n;
   }
 }
@@ -59,6 +62,7 @@ TEST(Trace2Captions, ClickSequencesOfBothSwitches) {
     difference.push_back(TraceMathCaption(math));
   }
   EXPECT_EQ(display, (std::vector<std::string>{"Trace 2 OFF", "Display Trace 2"}));
-  EXPECT_EQ(difference, (std::vector<std::string>{"Trace 1 - Trace 2 OFF", "Trace 1 - Trace 2 ON"}));
+  EXPECT_EQ(difference,
+            (std::vector<std::string>{"Trace 1 - Trace 2 OFF", "Trace 1 - Trace 2 ON"}));
   EXPECT_FALSE(shown);
 }
