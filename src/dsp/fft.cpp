@@ -40,24 +40,24 @@ WorkArrays PlaceWorkArrays(const double* caller_re) {
 }
 
 // Four doubles, unaligned in memory (the caller's arrays are only 8-byte aligned). These types
-// never cross a call boundary (everything using them is inlined), so the note that their passing
-// convention depends on AVX does not apply.
+// must never cross a call boundary: the AVX2 clone and the default code pass them differently,
+// so every function that takes or returns one is always_inline (also in unoptimised builds).
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long I4 __attribute__((vector_size(32)));
 
-inline V4 Load(const double* p) {
+[[gnu::always_inline]] inline V4 Load(const double* p) {
   V4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void Store(double* p, const V4& v) { std::memcpy(p, &v, sizeof v); }
-inline V4 Splat(double x) { return V4{x, x, x, x}; }
+[[gnu::always_inline]] inline void Store(double* p, const V4& v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline V4 Splat(double x) { return V4{x, x, x, x}; }
 
 // One butterfly, in exactly the operation order of the plain loop so every result rounds the same:
 // t = w * b; b = a - t; a = a + t.
 template <class T>
-inline void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& wi) {
+[[gnu::always_inline]] inline void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& wi) {
   const T tr = wr * br - wi * bi;
   const T ti = wr * bi + wi * br;
   br = ar - tr;
