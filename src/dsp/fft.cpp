@@ -120,6 +120,7 @@ inline unsigned Reverse(unsigned v, int bits) {
 // Each step is the plain loop's complex multiplication, so the values are identical.
 // Ensure(stage) completes a chain before the first pass that reads it.
 struct Chains {
+  static constexpr bool kComputes = true;
   double* twr;
   double* twi;
   const double* step_r;  // [stage] = cos(3.14159 / h)
@@ -178,6 +179,17 @@ struct Chains {
   }
 };
 
+// The same interface when every twiddle the transform needs is already in the table from an
+// earlier call: each stage's values depend only on that stage, so they are the same bits again.
+struct StoredTwiddles {
+  static constexpr bool kComputes = false;
+  const double* twr;
+  const double* twi;
+  template <int kSteps>
+  [[gnu::always_inline]] inline void Advance() {}
+  [[gnu::always_inline]] inline void Ensure(int) {}
+};
+
 // 4x4 transpose: lane l of (a, b, c, d) becomes vector l.
 [[gnu::always_inline]] inline void Transpose(V4& a, V4& b, V4& c, V4& d) {
   const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6});
@@ -197,8 +209,9 @@ struct Chains {
 // puts all of them into one L1 cache set, so each row's line is first copied whole into a small
 // tile. Then four b at a time are done side by side, one per vector lane, and transposes turn
 // lanes into output blocks.
+template <class Tw>
 [[gnu::always_inline]] inline void FirstStages(int n, int m, const double* re, const double* im,
-                                               double* wre, double* wim, Chains& chains) {
+                                               double* wre, double* wim, Tw& chains) {
   const double* twr = chains.twr;
   const double* twi = chains.twi;
   static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -219,7 +232,7 @@ struct Chains {
       Store(tile_i[k] + 4, Load(im + row + 4));
     }
     for (int half = 0; half < 8; half += 4) {
-      chains.Advance<2>();
+      chains.template Advance<2>();
       V4 r0 = Load(tile_r[0] + half), r1 = Load(tile_r[1] + half), r2 = Load(tile_r[2] + half),
          r3 = Load(tile_r[3] + half), r4 = Load(tile_r[4] + half), r5 = Load(tile_r[5] + half),
          r6 = Load(tile_r[6] + half), r7 = Load(tile_r[7] + half);
@@ -267,14 +280,15 @@ struct Chains {
 
 // One stage with half-span h (h >= 4) over indices [first, first + count): butterflies
 // (g + j, g + j + h) with twiddle j.
+template <class Tw>
 [[gnu::always_inline]] inline void OneStage(int first, int count, int h, const double* sre,
                                             const double* sim, double* dre, double* dim,
-                                            Chains& chains) {
+                                            Tw& chains) {
   const double* twr = chains.twr;
   const double* twi = chains.twi;
   for (int g = first; g < first + count; g += 2 * h) {
     for (int j = 0; j < h; j += 4) {
-      chains.Advance<1>();
+      chains.template Advance<1>();
       const V4 wr = Load(twr + h + j), wi = Load(twi + h + j);
       const int a = g + j, b = a + h;
       V4 ar = Load(sre + a), ai = Load(sim + a), br = Load(sre + b), bi = Load(sim + b);
@@ -288,14 +302,15 @@ struct Chains {
 }
 
 // Two consecutive stages (half-spans h and 2h, h >= 4) in one pass over [first, first + count).
+template <class Tw>
 [[gnu::always_inline]] inline void TwoStages(int first, int count, int h, const double* sre,
                                              const double* sim, double* dre, double* dim,
-                                             Chains& chains) {
+                                             Tw& chains) {
   const double* twr = chains.twr;
   const double* twi = chains.twi;
   for (int g = first; g < first + count; g += 4 * h) {
     for (int j = 0; j < h; j += 4) {
-      chains.Advance<2>();
+      chains.template Advance<2>();
       const int i0 = g + j, i1 = i0 + h, i2 = i1 + h, i3 = i2 + h;
       V4 r0 = Load(sre + i0), m0 = Load(sim + i0);
       V4 r1 = Load(sre + i1), m1 = Load(sim + i1);
@@ -323,9 +338,10 @@ struct Chains {
 // Stages first..last over [start, start + count): radix-2 first when their number is odd, then
 // in pairs. The passes work in place in the aligned work arrays (wre, wim); the last one writes
 // its result to (dre, dim) instead, which may be the same arrays.
+template <class Tw>
 [[gnu::always_inline]] inline void StageRange(int first, int last, int start, int count,
                                               double* wre, double* wim, double* dre, double* dim,
-                                              Chains& chains) {
+                                              Tw& chains) {
   int stage = first;
   if ((last - first + 1) % 2 != 0) {
     chains.Ensure(stage);
@@ -347,21 +363,13 @@ struct Chains {
 // stages 4..10 run over it.
 constexpr int kBlockLog = 10;
 
-// All stages for n >= 64, compiled for the widest vectors the processor offers.
-__attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, double* re,
-                                                                 double* im) {
-  double step_r[16], step_i[16];
-  for (int stage = 1; stage <= m; ++stage)
-    StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
-  const WorkArrays w = PlaceWorkArrays(re);
-  Chains chains(w.twr, w.twi, step_r, step_i, m);
-  chains.Ensure(3);
-  double* wre = w.re;
-  double* wim = w.im;
+// The passes after the fused bit reversal: stages 4..min(m, 10) block by block in the work
+// arrays, then the remaining stages over the whole array. The very last pass writes the
+// caller's arrays.
+template <class Tw>
+[[gnu::always_inline]] inline void Passes(int n, int m, double* re, double* im, double* wre,
+                                          double* wim, Tw& chains) {
   FirstStages(n, m, re, im, wre, wim, chains);
-
-  // Stages 4..min(m, 10) block by block in the work arrays; then the remaining stages over the
-  // whole array. The very last pass writes the caller's arrays.
   const int middle_last = m < kBlockLog ? m : kBlockLog;
   const int block = 1 << middle_last;
   for (int start = 0; start < n; start += block) {
@@ -371,6 +379,35 @@ __attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, d
       StageRange(4, middle_last, start, block, wre, wim, wre, wim, chains);
   }
   if (m > middle_last) StageRange(middle_last + 1, m, 0, n, wre, wim, re, im, chains);
+}
+
+// What the twiddle table holds: stages 1..g_table_stages, valid for the table at g_table_twr
+// (the table moves with the work arrays, so a caller array at another page offset starts over).
+// Stage s's values depend on s alone, not on n, so a table filled for a larger n serves every
+// smaller one. Filling costs n/2 serial complex multiplications, which only the first call at a
+// given size (and array placement) pays.
+const double* g_table_twr = nullptr;
+int g_table_stages = 0;
+
+// All stages for n >= 64, compiled for the widest vectors the processor offers.
+__attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, double* re,
+                                                                 double* im) {
+  const WorkArrays w = PlaceWorkArrays(re);
+  if (w.twr == g_table_twr && m <= g_table_stages) {
+    StoredTwiddles stored{w.twr, w.twi};
+    Passes(n, m, re, im, w.re, w.im, stored);
+    return;
+  }
+  double step_r[16], step_i[16];
+  for (int stage = 1; stage <= m; ++stage)
+    StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
+  Chains chains(w.twr, w.twi, step_r, step_i, m);
+  chains.Ensure(3);
+  Passes(n, m, re, im, w.re, w.im, chains);
+  chains.Ensure(m);
+  if (w.twr != g_table_twr) g_table_stages = 0;
+  g_table_twr = w.twr;
+  if (m > g_table_stages) g_table_stages = m;
 }
 
 }  // namespace
