@@ -223,14 +223,9 @@ template <class Tw>
   const V4 w2r0 = Splat(twr[2]), w2i0 = Splat(twi[2]);
   const V4 w2r1 = Splat(twr[3]), w2i1 = Splat(twi[3]);
   for (int b = 0; b < q; b += 8) {
-    // Sixteen input rows are too many streams for the hardware prefetcher: fetch the lines of
-    // the step after next now (near the end, the current ones again, to stay inside the arrays).
-    const int ahead = b + 16 < q ? 16 : 0;
     // Tile row k holds a = Reverse3(k), so the butterflies below pair rows as stages 1..3 do.
     for (int k = 0; k < 8; ++k) {
       const int row = kRev3[k] * q + b;
-      __builtin_prefetch(re + row + ahead);
-      __builtin_prefetch(im + row + ahead);
       Store(tile_r[k], Load(re + row));
       Store(tile_r[k] + 4, Load(re + row + 4));
       Store(tile_i[k], Load(im + row));
