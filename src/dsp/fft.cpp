@@ -207,9 +207,9 @@ struct StoredTwiddles {
 // a = 0..7 form one output block of eight (one cache line). Eight consecutive b are taken per
 // step. Their input rows lie n/8 apart, which for the large sizes is a multiple of 4 KiB and
 // puts all of them into one L1 cache set, so each row's line is first copied whole into a small
-// tile. Then four b at a time are done side by side, one per vector lane, and transposes turn
+// tile (kDirect false); for the smaller sizes the rows are read in place (kDirect true). Then four b at a time are done side by side, one per vector lane, and transposes turn
 // lanes into output blocks.
-template <class Tw>
+template <bool kDirect, class Tw>
 [[gnu::always_inline]] inline void FirstStages(int n, int m, const double* re, const double* im,
                                                double* wre, double* wim, Tw& chains) {
   const double* twr = chains.twr;
@@ -224,7 +224,7 @@ template <class Tw>
   const V4 w2r1 = Splat(twr[3]), w2i1 = Splat(twi[3]);
   for (int b = 0; b < q; b += 8) {
     // Tile row k holds a = Reverse3(k), so the butterflies below pair rows as stages 1..3 do.
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 8 && !kDirect; ++k) {
       const int row = kRev3[k] * q + b;
       Store(tile_r[k], Load(re + row));
       Store(tile_r[k] + 4, Load(re + row + 4));
@@ -233,12 +233,17 @@ template <class Tw>
     }
     for (int half = 0; half < 8; half += 4) {
       chains.template Advance<2>();
-      V4 r0 = Load(tile_r[0] + half), r1 = Load(tile_r[1] + half), r2 = Load(tile_r[2] + half),
-         r3 = Load(tile_r[3] + half), r4 = Load(tile_r[4] + half), r5 = Load(tile_r[5] + half),
-         r6 = Load(tile_r[6] + half), r7 = Load(tile_r[7] + half);
-      V4 i0 = Load(tile_i[0] + half), i1 = Load(tile_i[1] + half), i2 = Load(tile_i[2] + half),
-         i3 = Load(tile_i[3] + half), i4 = Load(tile_i[4] + half), i5 = Load(tile_i[5] + half),
-         i6 = Load(tile_i[6] + half), i7 = Load(tile_i[7] + half);
+      // Row k of the tile, or straight from the input when its rows do not crowd one cache set.
+      const auto src_r = [&](int k) {
+        return kDirect ? re + kRev3[k] * q + b + half : tile_r[k] + half;
+      };
+      const auto src_i = [&](int k) {
+        return kDirect ? im + kRev3[k] * q + b + half : tile_i[k] + half;
+      };
+      V4 r0 = Load(src_r(0)), r1 = Load(src_r(1)), r2 = Load(src_r(2)), r3 = Load(src_r(3)),
+         r4 = Load(src_r(4)), r5 = Load(src_r(5)), r6 = Load(src_r(6)), r7 = Load(src_r(7));
+      V4 i0 = Load(src_i(0)), i1 = Load(src_i(1)), i2 = Load(src_i(2)), i3 = Load(src_i(3)),
+         i4 = Load(src_i(4)), i5 = Load(src_i(5)), i6 = Load(src_i(6)), i7 = Load(src_i(7));
       Butterfly(r0, i0, r1, i1, w1r, w1i);
       Butterfly(r2, i2, r3, i3, w1r, w1i);
       Butterfly(r4, i4, r5, i5, w1r, w1i);
@@ -369,7 +374,12 @@ constexpr int kBlockLog = 10;
 template <class Tw>
 [[gnu::always_inline]] inline void Passes(int n, int m, double* re, double* im, double* wre,
                                           double* wim, Tw& chains) {
-  FirstStages(n, m, re, im, wre, wim, chains);
+  // Below 4096 points the input rows are under 4 KiB apart and can be read in place; from 4096
+  // on they all fall into one L1 set and go through the tile.
+  if (n <= 2048)
+    FirstStages<true>(n, m, re, im, wre, wim, chains);
+  else
+    FirstStages<false>(n, m, re, im, wre, wim, chains);
   const int middle_last = m < kBlockLog ? m : kBlockLog;
   const int block = 1 << middle_last;
   for (int start = 0; start < n; start += block) {
