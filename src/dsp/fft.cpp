@@ -120,7 +120,6 @@ inline unsigned Reverse(unsigned v, int bits) {
 // Each step is the plain loop's complex multiplication, so the values are identical.
 // Ensure(stage) completes a chain before the first pass that reads it.
 struct Chains {
-  static constexpr bool kComputes = true;
   double* twr;
   double* twi;
   const double* step_r;  // [stage] = cos(3.14159 / h)
@@ -177,17 +176,6 @@ struct Chains {
   [[gnu::always_inline]] inline void Ensure(int stage) {
     while (!Done(stage)) Step();
   }
-};
-
-// The same interface when every twiddle the transform needs is already in the table from an
-// earlier call: each stage's values depend only on that stage, so they are the same bits again.
-struct StoredTwiddles {
-  static constexpr bool kComputes = false;
-  const double* twr;
-  const double* twi;
-  template <int kSteps>
-  [[gnu::always_inline]] inline void Advance() {}
-  [[gnu::always_inline]] inline void Ensure(int) {}
 };
 
 // 4x4 transpose: lane l of (a, b, c, d) becomes vector l.
@@ -391,33 +379,18 @@ template <class Tw>
   if (m > middle_last) StageRange(middle_last + 1, m, 0, n, wre, wim, re, im, chains);
 }
 
-// What the twiddle table holds: stages 1..g_table_stages, valid for the table at g_table_twr
-// (the table moves with the work arrays, so a caller array at another page offset starts over).
-// Stage s's values depend on s alone, not on n, so a table filled for a larger n serves every
-// smaller one. Filling costs n/2 serial complex multiplications, which only the first call at a
-// given size (and array placement) pays.
-const double* g_table_twr = nullptr;
-int g_table_stages = 0;
-
 // All stages for n >= 64, compiled for the widest vectors the processor offers.
 __attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, double* re,
                                                                  double* im) {
+  // Every call derives its twiddles afresh from one cosine and one sine per stage: the transform
+  // keeps no table and no state from one call to the next.
   const WorkArrays w = PlaceWorkArrays(re);
-  if (w.twr == g_table_twr && m <= g_table_stages) {
-    StoredTwiddles stored{w.twr, w.twi};
-    Passes(n, m, re, im, w.re, w.im, stored);
-    return;
-  }
   double step_r[16], step_i[16];
   for (int stage = 1; stage <= m; ++stage)
     StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
   Chains chains(w.twr, w.twi, step_r, step_i, m);
   chains.Ensure(3);
   Passes(n, m, re, im, w.re, w.im, chains);
-  chains.Ensure(m);
-  if (w.twr != g_table_twr) g_table_stages = 0;
-  g_table_twr = w.twr;
-  if (m > g_table_stages) g_table_stages = m;
 }
 
 }  // namespace

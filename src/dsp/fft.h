@@ -15,8 +15,8 @@ namespace quorvel {
 // 0..n-1 are read or written. The result is bit for bit that of the plain loop order
 // (bit-reversal swaps, then stage by stage, group by group); the speed comes from walking the
 // same butterflies in another order. Allocates nothing. Not re-entrant: it uses one static
-// scratch area, so call it from one thread at a time (the window's thread). The first call at a
-// size (or after the arrays move) builds the twiddle table; later calls reuse it, same bits.
+// scratch area, so call it from one thread at a time (the window's thread). Nothing carries over
+// from one call to the next.
 void FFT(std::int16_t n, double* re, double* im);
 
 }  // namespace quorvel
