@@ -59,32 +59,6 @@ void RunInPlace(benchmark::State& state) {
 void BM_Fft(benchmark::State& state) { RunInPlace<quorvel::FFT>(state); }
 void BM_FftPlainLoops(benchmark::State& state) { RunInPlace<quorvel::test::ReferenceFft>(state); }
 
-// The first call at a size: the FFT keeps its twiddle table between calls while the caller's
-// array stays at the same place, so here two array sets whose page offsets differ by one cache
-// line take turns, and every call builds the table again (n/2 serial complex multiplications
-// for the last stage alone).
-void BM_FftFirstCall(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  constexpr int kStride = 16385;  // the window's array length
-  std::vector<double> storage(4 * kStride + 8);
-  double* sets[2] = {storage.data(), storage.data() + 2 * kStride + 8};
-  std::vector<double> re0(n), im0(n);
-  FillRandom(re0.data(), im0.data(), n, 1);
-  int calls = 0;
-  for (auto _ : state) {
-    double* re = sets[calls % 2];
-    double* im = re + kStride;
-    if (calls++ % 32 < 2) {
-      std::memcpy(re, re0.data(), n * sizeof(double));
-      std::memcpy(im, im0.data(), n * sizeof(double));
-    }
-    quorvel::FFT(static_cast<std::int16_t>(n), re, im);
-    benchmark::DoNotOptimize(re);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
-
 // FFTW's double complex transform, planned with FFTW_MEASURE, out of place (its fastest form; the
 // input is left intact, so no reload is needed).
 void BM_Fftw(benchmark::State& state) {
@@ -131,7 +105,6 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 BENCHMARK(BM_Fft) QUORVEL_SIZES;
 BENCHMARK(BM_Fftw) QUORVEL_SIZES;
 BENCHMARK(BM_FftPlainLoops) QUORVEL_SIZES;
-BENCHMARK(BM_FftFirstCall) QUORVEL_SIZES;
 BENCHMARK(BM_MergeLevels)->ComputeStatistics("min", Fastest);
 
 }  // namespace
