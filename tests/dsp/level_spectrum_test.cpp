@@ -25,7 +25,7 @@ struct Frame {
   std::vector<double> re, im, trace1;
 };
 
-// Level of one bin of magnitude re (imaginary part 0), as the merge computes it.
+// Level of one bin of magnitude re (zero imaginary component), as the merge computes it.
 double LevelOf(double magnitude) {
   Frame f;
   f.re[0] = magnitude;
