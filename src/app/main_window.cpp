@@ -118,7 +118,12 @@ Form9::Form9(QWidget* parent) : QWidget(parent) {
   }
 }
 
-Form9::~Form9() = default;
+Form9::~Form9() {
+  // The program can also end without a close event (a session ending, a quit): the device and
+  // its buffer must not outlive the window, and the hooks point into it.
+  if (Module1::blnCapturing) Module1::StopInput();
+  Module1::SetHooks({});
+}
 
 void Form9::BuildControls() {
   // Creation order is the tab order; the Start/Stop button comes first.

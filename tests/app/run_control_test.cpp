@@ -218,6 +218,15 @@ TEST_F(RunControl, ClosingTheWindowStopsARecording) {
   EXPECT_EQ(GlobalLiveBlocks(), 0u);
 }
 
+TEST_F(RunControl, DestroyingTheWindowWhileRecordingReleasesTheDevice) {
+  ClickStartStop();
+  ASSERT_TRUE(Module1::blnCapturing);
+  form_.reset();
+  EXPECT_FALSE(Module1::blnCapturing);
+  EXPECT_EQ(backend_->OpenStreams(), 0u);
+  EXPECT_EQ(GlobalLiveBlocks(), 0u);
+}
+
 TEST_F(RunControl, UpdateTimeSetsTheIntervalAndItsCaption) {
   struct Case { int value; int interval; const char* caption; } cases[] = {
       {1, 51, "T=  50 ms"}, {40, 2001, "T=  2000 ms"}, {0, 1, "T=  0 ms"}};
