@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 namespace quorvel {
@@ -113,71 +114,6 @@ inline unsigned Reverse(unsigned v, int bits) {
   return v >> (16 - bits);
 }
 
-// The twiddle chains. A chain is inherently serial (each step needs the previous value: one
-// multiply and one add of latency), so the chains are produced a few steps at a time inside the
-// butterfly loops of earlier stages, where that latency overlaps with independent work. Chain A
-// is the last stage's (n/2 steps, the longest); chain B runs stages 1..m-1 one after another.
-// Each step is the plain loop's complex multiplication, so the values are identical.
-// Ensure(stage) completes a chain before the first pass that reads it.
-struct Chains {
-  double* twr;
-  double* twi;
-  const double* step_r;  // [stage] = cos(3.14159 / h)
-  const double* step_i;  // [stage] = -sin(3.14159 / h)
-  int m;
-  double a_ur = 1.0, a_ui = 0.0, a_sr, a_si;
-  int a_j = 0, a_h;
-  double b_ur = 1.0, b_ui = 0.0, b_sr = 0.0, b_si = 0.0;
-  int b_j = 0, b_h = 0, b_stage = 0;  // b_stage: stage in progress (0 before the first)
-
-  Chains(double* wr, double* wi, const double* sr, const double* si, int stages)
-      : twr(wr),
-        twi(wi),
-        step_r(sr),
-        step_i(si),
-        m(stages),
-        a_sr(sr[stages]),
-        a_si(si[stages]),
-        a_h(1 << (stages - 1)) {}
-
-  [[gnu::always_inline]] inline void Step() {
-    if (a_j < a_h) {
-      twr[a_h + a_j] = a_ur;
-      twi[a_h + a_j] = a_ui;
-      const double u0 = a_ur;
-      a_ur = a_sr * a_ur - a_si * a_ui;
-      a_ui = a_si * u0 + a_sr * a_ui;
-      ++a_j;
-    }
-    if (b_j == b_h) [[unlikely]] {
-      if (b_stage >= m - 1) return;
-      ++b_stage;
-      b_h = 1 << (b_stage - 1);
-      b_j = 0;
-      b_ur = 1.0;
-      b_ui = 0.0;
-      b_sr = step_r[b_stage];
-      b_si = step_i[b_stage];
-    }
-    twr[b_h + b_j] = b_ur;
-    twi[b_h + b_j] = b_ui;
-    const double u0 = b_ur;
-    b_ur = b_sr * b_ur - b_si * b_ui;
-    b_ui = b_si * u0 + b_sr * b_ui;
-    ++b_j;
-  }
-  template <int kSteps>
-  [[gnu::always_inline]] inline void Advance() {
-    for (int k = 0; k < kSteps; ++k) Step();
-  }
-  [[gnu::always_inline]] inline bool Done(int stage) const {
-    return stage == m ? a_j == a_h : (b_stage > stage || (b_stage == stage && b_j == b_h));
-  }
-  [[gnu::always_inline]] inline void Ensure(int stage) {
-    while (!Done(stage)) Step();
-  }
-};
-
 // 4x4 transpose: lane l of (a, b, c, d) becomes vector l.
 [[gnu::always_inline]] inline void Transpose(V4& a, V4& b, V4& c, V4& d) {
   const V4 t0 = __builtin_shuffle(a, b, I4{0, 4, 2, 6});
@@ -190,6 +126,121 @@ struct Chains {
   d = __builtin_shuffle(t1, t3, I4{2, 3, 6, 7});
 }
 
+// The twiddle chains. Each stage's twiddles come from its own serial recurrence (the plain loop's
+// complex multiplication, so the values are identical). A chain is serial, but different stages'
+// chains are independent, so two run side by side in one vector: chain A, the last stage (n/2
+// steps), in lanes 0..1 as (re, im), and chain B, stages 4..m-1 one after another (n/2 - 8 steps
+// in all), in lanes 2..3. One step of both is a swap, two multiplications and one addition:
+// (ur, ui) * (sr, sr) + (ui, ur) * (-si, si), which rounds exactly as sr*ur - si*ui and
+// si*ur + sr*ui since negation is exact. A batch advances both chains by four steps and two
+// shuffle rounds split the results into four consecutive real and imaginary parts per stage.
+// Batches run every few iterations of the butterfly loops of earlier passes, paced so chain A
+// ends about when the passes before the last one do; its latency then hides behind the
+// butterflies. Ensure(stage) completes a stage's chain before the first pass that reads it.
+struct Chains {
+  double* twr;
+  std::ptrdiff_t im_offset;  // twi - twr
+  const double* step_r;      // [stage] = cos(3.14159 / h)
+  const double* step_i;      // [stage] = -sin(3.14159 / h)
+  int m;
+  V4 u;  // (A re, A im, B re, B im): the current twiddles
+  V4 s_r, s_i;  // (sr, sr, sr, sr) and (-si, si, -si, si) of A and B
+  double* pa;  // where A's and B's next four real parts go; once B has no stage left it
+  double* pb;  // copies A (same twiddle, step and place), so it writes the very same values
+  int a_left, b_left;  // batches left in A and in B's current stage
+  int b_stage;         // B's stage (0 once done)
+  unsigned ready;      // bit s set when stage s is complete
+  int countdown, period;
+
+  Chains(double* wr, double* wi, const double* sr_, const double* si_, int stages, int pace)
+      : twr(wr), im_offset(wi - wr), step_r(sr_), step_i(si_), m(stages), ready(0),
+        countdown(pace), period(pace) {
+    // Stages 1..3 (7 twiddles) directly.
+    for (int stage = 1; stage <= 3; ++stage) {
+      const int h = 1 << (stage - 1);
+      double r = 1.0, i = 0.0;
+      for (int j = 0; j < h; ++j) {
+        twr[h + j] = r;
+        wi[h + j] = i;
+        const double u0 = r;
+        r = step_r[stage] * r - step_i[stage] * i;
+        i = step_i[stage] * u0 + step_r[stage] * i;
+      }
+      ready |= 1u << stage;
+    }
+    const int h = 1 << (m - 1);
+    pa = twr + h;
+    a_left = h / 4;
+    u = V4{1.0, 0.0, 1.0, 0.0};
+    s_r = Splat(step_r[m]);
+    s_i = V4{-step_i[m], step_i[m], 0.0, 0.0};
+    StartB(4);
+  }
+  // Puts chain B on `stage`, or, past m - 1, makes it copy chain A.
+  [[gnu::always_inline]] inline void StartB(int stage) {
+    if (stage <= m - 1) {
+      b_stage = stage;
+      const int h = 1 << (stage - 1);
+      b_left = h / 4;
+      pb = twr + h;
+      u[2] = 1.0;
+      u[3] = 0.0;
+      s_r[2] = step_r[stage];
+      s_r[3] = step_r[stage];
+      s_i[2] = -step_i[stage];
+      s_i[3] = step_i[stage];
+    } else {
+      b_stage = 0;
+      b_left = 1 << 30;
+      pb = pa;
+      u[2] = u[0];
+      u[3] = u[1];
+      s_r[2] = s_r[0];
+      s_r[3] = s_r[1];
+      s_i[2] = s_i[0];
+      s_i[3] = s_i[1];
+    }
+  }
+  [[gnu::always_inline]] inline V4 StepBoth(const V4& x) const {
+    return s_r * x + s_i * __builtin_shuffle(x, I4{1, 0, 3, 2});
+  }
+  [[gnu::always_inline]] inline void Batch() {
+    const V4 x0 = u;
+    const V4 x1 = StepBoth(x0);
+    const V4 x2 = StepBoth(x1);
+    const V4 x3 = StepBoth(x2);
+    u = StepBoth(x3);
+    const V4 r01 = __builtin_shuffle(x0, x1, I4{0, 4, 2, 6});
+    const V4 i01 = __builtin_shuffle(x0, x1, I4{1, 5, 3, 7});
+    const V4 r23 = __builtin_shuffle(x2, x3, I4{0, 4, 2, 6});
+    const V4 i23 = __builtin_shuffle(x2, x3, I4{1, 5, 3, 7});
+    Store(pa, __builtin_shuffle(r01, r23, I4{0, 1, 4, 5}));
+    Store(pa + im_offset, __builtin_shuffle(i01, i23, I4{0, 1, 4, 5}));
+    Store(pb, __builtin_shuffle(r01, r23, I4{2, 3, 6, 7}));
+    Store(pb + im_offset, __builtin_shuffle(i01, i23, I4{2, 3, 6, 7}));
+    pa += 4;
+    pb += 4;
+    if (--b_left == 0) [[unlikely]] {
+      ready |= 1u << b_stage;
+      StartB(b_stage + 1);
+    }
+    if (--a_left == 0) [[unlikely]] {
+      ready |= 1u << m;
+      countdown = 0;  // B ends before A
+    }
+  }
+  // Called once per loop iteration of a pass: a batch every `period` calls, until all are done.
+  [[gnu::always_inline]] inline void Tick() {
+    if (countdown > 0 && --countdown == 0) {
+      countdown = period;
+      Batch();
+    }
+  }
+  [[gnu::always_inline]] inline void Ensure(int stage) {
+    while (!(ready >> stage & 1u)) Batch();
+  }
+};
+
 // Bit reversal fused with stages 1..3, from (re, im) into the aligned work arrays (wre, wim).
 // Input index a * n/8 + b lands at Reverse(b) * 8 + Reverse3(a), so for each b the eight inputs
 // a = 0..7 form one output block of eight (one cache line). Eight consecutive b are taken per
@@ -201,7 +252,7 @@ template <bool kDirect, class Tw>
 [[gnu::always_inline]] inline void FirstStages(int n, int m, const double* re, const double* im,
                                                double* wre, double* wim, Tw& chains) {
   const double* twr = chains.twr;
-  const double* twi = chains.twi;
+  const double* twi = chains.twr + chains.im_offset;
   static constexpr int kRev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   alignas(64) double tile_r[8][8];
   alignas(64) double tile_i[8][8];
@@ -220,7 +271,7 @@ template <bool kDirect, class Tw>
       Store(tile_i[k] + 4, Load(im + row + 4));
     }
     for (int half = 0; half < 8; half += 4) {
-      chains.template Advance<2>();
+      chains.Tick();
       // Row k of the tile, or straight from the input when its rows do not crowd one cache set.
       const auto src_r = [&](int k) {
         return kDirect ? re + kRev3[k] * q + b + half : tile_r[k] + half;
@@ -278,10 +329,10 @@ template <class Tw>
                                             const double* sim, double* dre, double* dim,
                                             Tw& chains) {
   const double* twr = chains.twr;
-  const double* twi = chains.twi;
+  const double* twi = chains.twr + chains.im_offset;
   for (int g = first; g < first + count; g += 2 * h) {
     for (int j = 0; j < h; j += 4) {
-      chains.template Advance<1>();
+      chains.Tick();
       const V4 wr = Load(twr + h + j), wi = Load(twi + h + j);
       const int a = g + j, b = a + h;
       V4 ar = Load(sre + a), ai = Load(sim + a), br = Load(sre + b), bi = Load(sim + b);
@@ -300,10 +351,10 @@ template <class Tw>
                                              const double* sim, double* dre, double* dim,
                                              Tw& chains) {
   const double* twr = chains.twr;
-  const double* twi = chains.twi;
+  const double* twi = chains.twr + chains.im_offset;
   for (int g = first; g < first + count; g += 4 * h) {
     for (int j = 0; j < h; j += 4) {
-      chains.template Advance<2>();
+      chains.Tick();
       const int i0 = g + j, i1 = i0 + h, i2 = i1 + h, i3 = i2 + h;
       V4 r0 = Load(sre + i0), m0 = Load(sim + i0);
       V4 r1 = Load(sre + i1), m1 = Load(sim + i1);
@@ -388,8 +439,10 @@ __attribute__((target_clones("avx2", "default"))) void VectorFft(int n, int m, d
   double step_r[16], step_i[16];
   for (int stage = 1; stage <= m; ++stage)
     StageStep(1 << (stage - 1), &step_r[stage], &step_i[stage]);
-  Chains chains(w.twr, w.twi, step_r, step_i, m);
-  chains.Ensure(3);
+  // Loop iterations between two chain batches, so the last stage's chain (n/8 batches) ends
+  // about when the passes before the last one do.
+  static constexpr int kPace[15] = {1, 1, 1, 1, 1, 1, 2, 1, 3, 1, 2, 2, 2, 3, 3};
+  Chains chains(w.twr, w.twi, step_r, step_i, m, kPace[m]);
   Passes(n, m, re, im, w.re, w.im, chains);
 }
 
