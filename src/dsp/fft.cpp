@@ -236,6 +236,11 @@ struct Chains {
       Batch();
     }
   }
+  // A batch on every call until all are done: for the fused first pass, whose loop iterations
+  // are long enough to hide a whole batch, and which must get the middle stages' chains ahead.
+  [[gnu::always_inline]] inline void TickEvery() {
+    if (countdown > 0) Batch();
+  }
   [[gnu::always_inline]] inline void Ensure(int stage) {
     while (!(ready >> stage & 1u)) Batch();
   }
@@ -271,7 +276,7 @@ template <bool kDirect, class Tw>
       Store(tile_i[k] + 4, Load(im + row + 4));
     }
     for (int half = 0; half < 8; half += 4) {
-      chains.Tick();
+      chains.TickEvery();
       // Row k of the tile, or straight from the input when its rows do not crowd one cache set.
       const auto src_r = [&](int k) {
         return kDirect ? re + kRev3[k] * q + b + half : tile_r[k] + half;
