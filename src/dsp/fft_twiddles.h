@@ -36,7 +36,7 @@ inline constexpr int kPace[15] = {1, 1, 1, 1, 1, 1, 2, 1, 3, 1, 2, 2, 2, 3, 3};
 // one addition: (ur, ui) * (sr, sr) + (ui, ur) * (-si, si), which rounds exactly as
 // sr*ur - si*ui and si*ur + sr*ui, since negation is exact and addition commutes. Batches run
 // from the butterfly loops (Tick, TickEvery); Ensure(stage) completes a stage's chain before the
-// first pass that reads it. The members are always_inline: the state holds vectors.
+// first pass that reads it. The members that take or return vectors are always_inline.
 struct Chains {
   double* twr;
   std::ptrdiff_t im_offset;  // twi - twr
@@ -52,9 +52,9 @@ struct Chains {
   unsigned ready;      // bit s set when stage s is complete
   int countdown, period;
 
-  // Stages 1..3 (seven twiddles) are made at once; A starts on stage m, B on stage 4.
-  [[gnu::always_inline]] inline Chains(double* wr, double* wi, const double* sr_,
-                                       const double* si_, int stages, int pace)
+  // Stages 1..3 (seven twiddles) are made at once; A starts on stage m, B on stage 4. Left to
+  // the compiler's inlining: forced inline, it cost about 7 % at 1024 points.
+  Chains(double* wr, double* wi, const double* sr_, const double* si_, int stages, int pace)
       : twr(wr), im_offset(wi - wr), step_r(sr_), step_i(si_), m(stages), ready(0),
         countdown(pace), period(pace) {
     for (int stage = 1; stage <= 3; ++stage) {
