@@ -29,10 +29,13 @@ struct Capture {
                       const PaStreamCallbackTimeInfo* /*time*/, PaStreamCallbackFlags status,
                       void* user) {
     auto* self = static_cast<Capture*>(user);
-    if (status & paInputOverflow) self->overflows->fetch_add(1, std::memory_order_relaxed);
+    const bool overflow = (status & paInputOverflow) != 0;
+    if (overflow) self->overflows->fetch_add(1, std::memory_order_relaxed);
     CallbackSlot<WaveSink>::Use use(self->sink);
-    if (WaveSink* s = use.get(); s != nullptr && input != nullptr)
-      s->Deliver(static_cast<const std::int16_t*>(input), frames);
+    if (WaveSink* s = use.get()) {
+      if (overflow) s->InputOverflow();
+      if (input != nullptr) s->Deliver(static_cast<const std::int16_t*>(input), frames);
+    }
     return paContinue;
   }
 };
