@@ -49,11 +49,12 @@ inline int SourceOutputs() {
 }
 
 // Plays 16-bit mono samples at `rate` into the default sink with pacat, from a file, until the
-// samples end or the player is destroyed. `latency_ms` is the player's buffer: short enough that
-// the server passes the sound on at once.
+// samples end or the player is destroyed. `latency_ms` is the player's buffer: asked for at all,
+// it makes the server pass the sound on at once; 100 ms keeps the player from running dry (a gap
+// in the sound itself) on a busy machine.
 class Player {
  public:
-  Player(const std::vector<std::int16_t>& pcm, int rate, int latency_ms = 20) {
+  Player(const std::vector<std::int16_t>& pcm, int rate, int latency_ms = 100) {
     char path[] = "/tmp/quorvel-sound-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) return;
