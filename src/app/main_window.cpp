@@ -117,9 +117,7 @@ Form9::Form9(QWidget* parent)
       strDonateAddress(QString::fromUtf8(QUORVEL_DONATE_URL)) {
   InitAssets();
   ui::RegisterFontSubstitutes();
-  // The controls were laid out for the classic 8-point dialog font; a wider default font would
-  // cut their captions.
-  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  // The controls were laid out for the classic 8-point dialog font.
   setFont(VbFont(QStringLiteral("MS Sans Serif"), 8, false));
   setWindowTitle(kProgramTitle);
   setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
