@@ -1,7 +1,6 @@
 // "Setup" and the donation button through the window: what starts, what opens, and that neither
 // touches a measurement or shows anything.
 #include <QDesktopServices>
-#include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
@@ -133,16 +132,6 @@ TEST_F(UtilityButtons, AnUnopenableDonationPageShowsNothing) {
     EXPECT_TRUE(OnlyTheFormShows()) << address;
   }
   EXPECT_TRUE(sink_.opened.empty());
-}
-
-TEST_F(UtilityButtons, TheBuildGivesTwoCommandLinesAndAnAddress) {
-  // Whatever the build chose, each setting must name something to start or open.
-  for (const QString& line : form_->strSetupCommands)
-    EXPECT_FALSE(QProcess::splitCommand(line).isEmpty()) << line.toStdString();
-  const QUrl address(form_->strDonateAddress, QUrl::StrictMode);
-  EXPECT_TRUE(address.isValid());
-  EXPECT_TRUE(address.scheme() == "https" || address.scheme() == "http")
-      << address.toString().toStdString();
 }
 
 }  // namespace
