@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "measure/sound_files.h"
@@ -170,6 +172,80 @@ TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
       EXPECT_EQ(usage, c.usage);
     }
   }
+}
+
+// Little-endian 16 and 32-bit fields of a canonical WAV header.
+void Put16(std::vector<unsigned char>& b, std::size_t at, std::uint16_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = v >> 8;
+}
+void Put32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+}
+
+TEST(MeasureRecording, DamagedHeadersAreRefusedWithTheirReason) {
+  TempDir dir;
+  const std::string path = dir.File("good.wav");
+  ASSERT_TRUE(WriteSound(path, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.0, Tone(124, 0.3)));
+  const auto good = testing::ReadBytes(path);
+  ASSERT_EQ(std::string(good.begin() + 36, good.begin() + 40), "data");  // canonical 44-byte header
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    const char* error;  // start of the reason; empty: read, blocks measured
+  } cases[] = {
+      {"no channels", [](auto& b) { Put16(b, 22, 0); }, "is not a sound file libsndfile reads"},
+      {"no rate", [](auto& b) { Put32(b, 24, 0); }, "is not a sound file libsndfile reads"},
+      {"rate of 1 Hz", [](auto& b) { Put32(b, 24, 1); Put32(b, 28, 2); }, "its rate of 1 Hz cannot be converted to 5512 Hz"},
+      {"7-bit samples, which libsndfile reads all the same", [](auto& b) { Put16(b, 34, 7); }, ""},
+      {"not RIFF", [](auto& b) { b[0] = 'X'; }, "is not a sound file libsndfile reads"},
+      {"data size far beyond the file", [](auto& b) { Put32(b, 40, 0xFFFFFFF0u); }, ""},
+      {"cut in the header", [](auto& b) { b.resize(30); }, "is not a sound file libsndfile reads"},
+      {"cut after the header", [](auto& b) { b.resize(44); }, "has no sound in it"},
+      {"cut inside the data", [](auto& b) { b.resize(44 + 2 * 9000); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> bytes = good;
+    c.damage(bytes);
+    std::string error;
+    Measurement m;
+    auto source = SoundSource::OpenMemory(bytes, error);
+    const bool ok = source != nullptr && Measure(*source, 5512, 64, Quality::kBest, m, error);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_FALSE(m.blocks.empty());
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+}
+
+TEST(MeasureRecording, TheFuzzSeedsReadAndTheirCutsNeverCrash) {
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_MEASURE_CORPUS)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const auto bytes = testing::ReadBytes(entry.path().string());
+    std::string error;
+    auto source = SoundSource::OpenMemory(bytes, error);
+    ASSERT_NE(source, nullptr) << error;
+    Measurement m;
+    // The seeds are shorter than a block of 8192: they read to the end and say so.
+    EXPECT_FALSE(Measure(*source, 5512, 8192, Quality::kFastest, m, error));
+    EXPECT_EQ(error.rfind("is shorter than one block", 0), 0u) << error;
+    EXPECT_GT(m.file_frames, 0);
+    // Every cut of the file either reads or is refused with a reason.
+    for (std::size_t len = 0; len < bytes.size(); len += 7) {
+      const std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + len);
+      std::string why;
+      auto s = SoundSource::OpenMemory(cut, why);
+      const bool ok = s != nullptr && Measure(*s, 5512, 64, Quality::kFastest, m, why);
+      EXPECT_NE(ok, !why.empty()) << len;
+    }
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 5);
 }
 
 // ---- the built program, run as users and scripts run it
