@@ -82,6 +82,11 @@ BlockReading BlockPath::Process(std::span<const std::int16_t> samples) {
   if (bin > count) bin = count;
   out.peak_bin = bin;
   out.peak_level_db = trace1_[bin];
+  // A bin passes the peak test when it is drawn above the bottom line (y < 1000); when the kept
+  // bin is not drawn there now, no bin was, and the position was kept from an earlier block.
+  const double height = (scaling.sngRefLevel + 50.0f - out.peak_level_db) / scaling.sngDbPerDiv * 125;
+  out.own_peak = height < 1000;
+  if (!out.own_peak) return out;
   // The peak finder compares clamped heights, so a loud peak can be read on its flank; the
   // estimate starts from the top of the peak the finder pointed at.
   const std::int32_t top = ClimbToLocalMaximum(trace1_.data(), count, bin);

@@ -64,7 +64,10 @@ struct BlockReading {
   std::int32_t trace_colour;  // kTraceGreen or kTraceRed
   std::int32_t peak_bin;     // bin of the kept peak position, 0..N/2
   double peak_level_db;      // trace-1 level of that bin, dB re a bin magnitude of 1
-  double estimate_hz;        // finer estimate of the peak's frequency, Hz (see dsp/peak_estimate)
+  bool own_peak;             // this block has a bin above the plot's bottom line in 55..200 Hz;
+                             // without one the readout is the one kept from an earlier block
+  double estimate_hz;        // finer estimate of the peak's frequency, Hz (dsp/peak_estimate);
+                             // 0 without an own peak
 };
 
 // The block path outside the window: its own arrays, sized as the window's, and its own kept peak

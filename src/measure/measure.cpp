@@ -240,9 +240,10 @@ void WriteText(std::ostream& out, const Options& o, const Measurement& m) {
       << Fixed(static_cast<double>(o.bins) / o.rate, 3) << " s)\n";
   for (const BlockLine& b : m.blocks) {
     const BlockReading& r = b.reading;
-    out << "block " << b.index << " at " << Fixed(b.start_s, 3) << " s: " << r.readout
-        << " Hz (estimate " << Fixed(r.estimate_hz, 2) << " Hz), level "
-        << Fixed(r.peak_level_db, 1) << " dB"
+    out << "block " << b.index << " at " << Fixed(b.start_s, 3) << " s: " << r.readout << " Hz"
+        << (r.own_peak ? " (estimate " + Fixed(r.estimate_hz, 2) + " Hz)"
+                       : " (no peak of its own, the last one kept)")
+        << ", level " << Fixed(r.peak_level_db, 1) << " dB"
         << (r.trace_colour == kTraceRed ? ", overload" : ", no overload") << "\n";
   }
   if (m.dropped_samples > 0) {
@@ -252,8 +253,10 @@ void WriteText(std::ostream& out, const Options& o, const Measurement& m) {
   const BlockLine* best = StrongestBlock(m.blocks);
   const auto target = PresetTarget(o.model, o.pos_h).value_or(0);
   out << "strongest block " << best->index << " at " << Fixed(best->start_s, 3)
-      << " s: " << best->reading.readout << " Hz (estimate " << Fixed(best->reading.estimate_hz, 2)
-      << " Hz)\n";
+      << " s: " << best->reading.readout << " Hz"
+      << (best->reading.own_peak ? " (estimate " + Fixed(best->reading.estimate_hz, 2) + " Hz)"
+                                 : " (no block has a peak of its own)")
+      << "\n";
   out << "model \"" << kBeltPresets[o.model].model << "\", position " << PositionText(o.pos_h)
       << ": target " << target << " Hz\n";
   out << Advice(ReadingHz(best->reading), target) << "\n";
@@ -279,7 +282,8 @@ void WriteJson(std::ostream& out, const Options& o, const Measurement& m) {
     const BlockLine& b = m.blocks[i];
     out << "    {\"index\": " << b.index << ", \"start_s\": " << Fixed(b.start_s, 6)
         << ", \"reading_hz\": " << ReadingHz(b.reading)
-        << ", \"estimate_hz\": " << Fixed(b.reading.estimate_hz, 4)
+        << ", \"own_peak\": " << (b.reading.own_peak ? "true" : "false")
+        << ", \"estimate_hz\": " << (b.reading.own_peak ? Fixed(b.reading.estimate_hz, 4) : "null")
         << ", \"level_db\": " << Fixed(b.reading.peak_level_db, 3)
         << ", \"overload\": " << (b.reading.trace_colour == kTraceRed ? "true" : "false") << "}"
         << (i + 1 < m.blocks.size() ? ",\n" : "\n");
@@ -288,7 +292,8 @@ void WriteJson(std::ostream& out, const Options& o, const Measurement& m) {
   out << "  \"dropped_samples\": " << m.dropped_samples << ",\n";
   out << "  \"strongest_block\": " << best->index << ",\n";
   out << "  \"reading_hz\": " << reading << ",\n";
-  out << "  \"estimate_hz\": " << Fixed(best->reading.estimate_hz, 4) << ",\n";
+  out << "  \"estimate_hz\": "
+      << (best->reading.own_peak ? Fixed(best->reading.estimate_hz, 4) : "null") << ",\n";
   out << "  \"difference_hz\": " << reading - target << ",\n";
   out << "  \"advice\": " << JsonString(Advice(reading, target)) << "\n";
   out << "}\n";
@@ -348,7 +353,9 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
     }
     auto source = SoundSource::OpenFile(o.file, error);
     Measurement m;
-    if (source == nullptr || !Measure(*source, o.rate, o.bins, Quality::kBest, m, error)) {
+    // The fastest sinc converter keeps 97 dB of signal to noise, more than the 16 bits that
+    // follow it hold, at about six times the speed of the medium one (bench/bench_measure).
+    if (source == nullptr || !Measure(*source, o.rate, o.bins, Quality::kFastest, m, error)) {
       err << kProgramName << ": " << o.file << ": " << error << "\n";
       return 2;
     }

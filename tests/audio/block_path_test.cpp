@@ -66,10 +66,18 @@ TEST(BlockPath, KeepsThePeakOfTheLastBlockWithOneWhileABlockHasNone) {
   BlockPath path(5512, 8192);
   const std::vector<std::int16_t> silence(8192, 0);
   // Before any peak the kept position reads 0, shown as 50.
-  EXPECT_EQ(path.Process(silence).readout, "50");
-  EXPECT_EQ(path.Process(Sine(124.5, 5512, 8192, 0.01)).readout, "124");
-  // Silence lies below the bottom line everywhere: the readout stays.
-  EXPECT_EQ(path.Process(silence).readout, "124");
+  BlockReading r = path.Process(silence);
+  EXPECT_EQ(r.readout, "50");
+  EXPECT_FALSE(r.own_peak);
+  EXPECT_EQ(r.estimate_hz, 0.0);
+  r = path.Process(Sine(124.5, 5512, 8192, 0.01));
+  EXPECT_EQ(r.readout, "124");
+  EXPECT_TRUE(r.own_peak);
+  // Silence lies below the bottom line everywhere: the readout stays, with no estimate of its own.
+  r = path.Process(silence);
+  EXPECT_EQ(r.readout, "124");
+  EXPECT_FALSE(r.own_peak);
+  EXPECT_EQ(r.estimate_hz, 0.0);
   EXPECT_EQ(path.Process(Sine(146.0, 5512, 8192, 0.01)).readout, "146");
 }
 

@@ -111,7 +111,7 @@ TEST(MeasureRecording, TheSummaryTakesTheBlockWithTheStrongestPeak) {
 
   // Equal peaks: the earliest block.
   std::vector<BlockLine> tie(3);
-  for (int i = 0; i < 3; ++i) tie[i] = {i, 0.0, BlockReading{"110", kTraceGreen, 164, i == 0 ? 1.0 : 5.0, 110.0}};
+  for (int i = 0; i < 3; ++i) tie[i] = {i, 0.0, BlockReading{"110", kTraceGreen, 164, i == 0 ? 1.0 : 5.0, true, 110.0}};
   EXPECT_EQ(StrongestBlock(tie)->index, 1);
   EXPECT_EQ(StrongestBlock({}), nullptr);
 }
@@ -335,7 +335,7 @@ TEST(MeasureProgram, ReportsEachBlockTheDroppedTailAndTheAdvice) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 7u) << r.out;
   EXPECT_EQ(lines[0], path + ": 44100 Hz, 2 channels, 3.500 s; read at 5512 Hz in blocks of 8192 samples (1.486 s)");
-  EXPECT_EQ(lines[1].rfind("block 0 at 0.000 s: ", 0), 0u);
+  EXPECT_EQ(lines[1], "block 0 at 0.000 s: 50 Hz (no peak of its own, the last one kept), level -140.0 dB, no overload");
   EXPECT_EQ(lines[2].rfind("block 1 at 1.486 s: 110 Hz (estimate 110.4", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find(" dB, no overload"), std::string::npos);
   EXPECT_EQ(lines[3].rfind("last 0.52", 0), 0u) << lines[3];
@@ -366,6 +366,7 @@ TEST(MeasureProgram, JsonCarriesTheSameReadingsAsTheText) {
   EXPECT_NEAR(doc["dropped_samples"].get<double>(), 22048 - 2 * 8192, 2);
   EXPECT_EQ(doc["strongest_block"], 0);
   const auto& b0 = doc["blocks"][0];
+  EXPECT_EQ(b0["own_peak"], true);
   EXPECT_EQ(b0["reading_hz"], doc["reading_hz"]);
   EXPECT_NEAR(b0["estimate_hz"].get<double>(), 124.5, 0.05);
   EXPECT_EQ(b0["overload"], true);  // 0.7 of full scale
