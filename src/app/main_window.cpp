@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 
+#include "audio/block_path.h"
 #include "audio/wave_input.h"
 #include "dsp/fft.h"
 #include "dsp/level_spectrum.h"
@@ -405,22 +406,13 @@ void Form9::scrUpdateTime_Change() {
 // Block acquisition and spectrum
 
 void Form9::GetAudio() {
-  lngTraceColor = kGreen;
-  const std::int32_t last = RoundToInt32(dblBins - 1).value_or(-1);
-  for (std::int32_t i = 0; i <= last; ++i) {
-    Module1::ReadSample(i, dblSample);
-    dblRe[i] = dblSample;
-    dblIm[i] = 0;
-    if (dblSample < -0.5 || dblSample > 0.5) lngTraceColor = kRed;
-  }
-  FFT(RoundToInt16(dblBins).value_or(0), dblRe.data(), dblIm.data());
+  lngTraceColor = AcquireBlock(dblBins, Module1::ReadSample, dblRe.data(), dblIm.data(), dblSample);
 }
 
 void Form9::DrawSpectrum() {
-  const std::int32_t half_n = RedrawBinCount(dblBins);
-  MergeLevels(half_n, dblRe.data(), dblIm.data(), dblTrace1.data(), optNormal->Value(),
-              optMaxhold->Value(), optAverage->Value(), static_cast<double>(scrAVG->Value()));
-  std::int32_t count = half_n;
+  std::int32_t count =
+      MergeBlockLevels(dblBins, dblRe.data(), dblIm.data(), dblTrace1.data(), optNormal->Value(),
+                       optMaxhold->Value(), optAverage->Value(), static_cast<double>(scrAVG->Value()));
   ScaleTraces(count);
   PlotTraces(lngTraceColor);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/block_path.h"
 #include "support/conversions.h"
 
 namespace quorvel::Module1 {
@@ -126,7 +127,7 @@ void ReadSample(std::int32_t index, double& value) {
   // Little-endian signed 16 bits, whatever the host's byte order.
   const auto* bytes = reinterpret_cast<const unsigned char*>(whdr.lpData + offset);
   const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
-  value = sample / 32768.0;
+  value = ScaleSample(sample);
 }
 
 void ResetForTests() {
