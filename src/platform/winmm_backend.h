@@ -16,8 +16,9 @@
 
 namespace quorvel::platform {
 
-// Buffers kept queued per device: enough to ride out a late delivery thread for ~80 ms.
-inline constexpr std::size_t kWinmmBuffers = 8;
+// Buffers kept queued per device: about 320 ms in all, so a delivery thread held up on a busy
+// machine does not make the system drop sound.
+inline constexpr std::size_t kWinmmBuffers = 32;
 
 // Samples per ring buffer at `rate` samples/s: about 10 ms, at least 32, at most 16384
 // (5512 -> 55, 48000 -> 480).
