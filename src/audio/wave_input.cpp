@@ -115,6 +115,8 @@ std::int32_t ListInputDevices(std::vector<std::string>& names) {
   return static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
 }
 
+std::uint64_t InputOverflows() { return waveInGetOverflowCount(); }
+
 void ReadSample(std::int32_t index, double& value) {
   const std::int64_t offset = std::int64_t{wfx.nBlockAlign} * index;
   if (whdr.lpData == nullptr || offset < 0 || offset + 2 > std::int64_t{whdr.dwBufferLength}) {

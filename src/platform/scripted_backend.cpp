@@ -72,6 +72,10 @@ class ScriptedStream final : public WaveStream {
   }
 
   // Manual fill: the sound goes by whether or not it is taken.
+  void ReportOverflow() {
+    if (started_.load()) sink_->InputOverflow();
+  }
+
   std::size_t Feed(std::size_t count) {
     std::size_t taken_total = 0;
     while (count > 0) {
@@ -201,6 +205,11 @@ std::size_t ScriptedBackend::Feed(std::size_t count) {
   std::size_t taken = 0;
   for (ScriptedStream* s : state_->streams) taken += s->Feed(count);
   return taken;
+}
+
+void ScriptedBackend::ReportOverflow() {
+  std::lock_guard lock(state_->mutex);
+  for (ScriptedStream* s : state_->streams) s->ReportOverflow();
 }
 
 std::vector<std::string> ScriptedBackend::Calls() const {

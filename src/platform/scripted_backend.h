@@ -51,6 +51,9 @@ class ScriptedBackend final : public WaveInBackend {
   // Manual fill: produces `count` samples now, on the calling thread, for every open stream; a
   // stream that is not started or has no buffer queued drops them. Returns the samples taken.
   std::size_t Feed(std::size_t count);
+  // Reports lost input now, on the calling thread, to every started stream (as a real device
+  // does when its buffers overflow).
+  void ReportOverflow();
 
   std::vector<std::string> Calls() const;  // names of the wave input calls made, in order
   void ClearCalls();

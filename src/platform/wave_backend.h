@@ -28,6 +28,9 @@ class WaveSink {
   virtual std::size_t Deliver(const std::int16_t* samples, std::size_t count) = 0;
   // True while a buffer is queued and not yet full. Real-time safe.
   virtual bool WantsSamples() const = 0;
+  // The backend lost input (its buffers overflowed) just before the samples it delivers next.
+  // Called on the audio thread while the stream is started. Real-time safe.
+  virtual void InputOverflow() {}
 };
 
 // One open capture stream. Destroying it closes it: after the destructor returns the backend

@@ -46,12 +46,15 @@ class HeaderSink final : public WaveSink {
 
   bool WantsSamples() const override { return slot.Peek() != nullptr; }
 
+  void InputOverflow() override { overflows.fetch_add(1, std::memory_order_relaxed); }
+
   static void MarkDone(WAVEHDR& header) {
     header.dwFlags.fetch_and(~WHDR_INQUEUE, std::memory_order_relaxed);
     header.dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
   }
 
   CallbackSlot<WAVEHDR> slot;  // the header being filled, published only while started
+  static inline std::atomic<std::uint64_t> overflows{0};  // of every device since start
 };
 
 struct Device {
@@ -290,6 +293,10 @@ MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size) {
   std::memcpy(text, message.data(), n);
   text[n] = '\0';
   return MMSYSERR_NOERROR;
+}
+
+std::uint64_t waveInGetOverflowCount() {
+  return HeaderSink::overflows.load(std::memory_order_relaxed);
 }
 
 void SetWaveInBackend(std::shared_ptr<WaveInBackend> backend) {
