@@ -283,6 +283,8 @@ std::shared_ptr<WaveInBackend> CreatePortAudioBackend() {
   return std::make_shared<PortAudioBackend>();
 }
 
+std::shared_ptr<WaveInBackend> CreateSystemBackend() { return CreatePortAudioBackend(); }
+
 PortAudioStats GetPortAudioStats(const WaveInBackend& backend) {
   if (const auto* pa = dynamic_cast<const PortAudioBackend*>(&backend)) return pa->Stats();
   return {};

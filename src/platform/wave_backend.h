@@ -1,5 +1,6 @@
 // The one interface between the wave input layer (wave_in.h) and a sound source: the real one
-// (portaudio_backend.h) or the test one (scripted_backend.h).
+// (portaudio_backend.h; on Windows winmm_backend.h over the system's own wave input) or the test
+// one (scripted_backend.h).
 //
 // Threads: the layer calls the backend on the window's thread. The backend calls
 // WaveSink::Deliver on its audio thread (or, for an instant fill, on the calling thread inside
@@ -63,6 +64,10 @@ class WaveInBackend {
   // Lets the test backend record calls and inject failures; real backends return 0.
   virtual MMRESULT BeforeCall(std::string_view /*call*/) { return MMSYSERR_NOERROR; }
 };
+
+// The system's backend, which the layer creates on first use unless another was selected:
+// PortAudio (portaudio_backend.cpp), or on Windows the system's wave input (win32/).
+std::shared_ptr<WaveInBackend> CreateSystemBackend();
 
 // A pointer published by the window's thread and used by an audio thread, with a detach that
 // waits until no audio-side user is still inside. Lock-free on the audio side.

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/portaudio_backend.h"
 #include "platform/wave_backend.h"
 
 namespace quorvel::platform {
@@ -74,7 +73,7 @@ struct Layer {
   HWAVEIN last_handle = 0;                            // counts up; handles are never reused
 
   WaveInBackend& Backend() {
-    if (!backend) backend = CreatePortAudioBackend();
+    if (!backend) backend = CreateSystemBackend();
     return *backend;
   }
   Device* Find(HWAVEIN handle) {

@@ -131,7 +131,8 @@ MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size);
 std::uint64_t waveInGetOverflowCount();
 
 // Selects the backend for all later opens and device queries; null selects the default, the
-// PortAudio backend (created on first use). Devices still open are closed first.
+// system's backend (PortAudio, or on Windows its own wave input; created on first use). Devices
+// still open are closed first.
 void SetWaveInBackend(std::shared_ptr<WaveInBackend> backend);
 
 }  // namespace quorvel::platform
