@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture_box.h"
+#include "ui/picture_box.h"
 #include "plot/spectrum_plot.h"
 
 namespace {

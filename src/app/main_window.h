@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/controls.h"
-#include "platform/picture_box.h"
+#include "ui/controls.h"
+#include "ui/picture_box.h"
 #include "plot/spectrum_plot.h"
 
 namespace quorvel {

@@ -12,7 +12,7 @@
 #include "app/main_window.h"
 #include "audio/wave_input.h"
 #include "platform/global_memory.h"
-#include "platform/message_box.h"
+#include "ui/message_box.h"
 #include "platform/scripted_backend.h"
 #include "platform/wave_in.h"
 

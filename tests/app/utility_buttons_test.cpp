@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app/form_fixture.h"
-#include "platform/fake_programs.h"
+#include "ui/fake_programs.h"
 
 namespace quorvel::testing {
 

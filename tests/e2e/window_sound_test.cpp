@@ -17,7 +17,7 @@
 #include "app/main_window.h"
 #include "audio/wave_input.h"
 #include "e2e/sound_server.h"
-#include "platform/message_box.h"
+#include "ui/message_box.h"
 #include "platform/portaudio_backend.h"
 #include "platform/wave_in.h"
 #include "sound/test_signals.h"

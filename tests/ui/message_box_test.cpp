@@ -1,5 +1,5 @@
 // The message box: a real modal box with OK only, and a hook that records calls instead.
-#include "platform/message_box.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,5 +1,5 @@
 // Behaviour of the control layer under real Qt input (offscreen platform).
-#include "platform/controls.h"
+#include "ui/controls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

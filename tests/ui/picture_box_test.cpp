@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 #include "plot/spectrum_plot.h"
-#include "platform/picture_box.h"
+#include "ui/picture_box.h"
 
 namespace quorvel {
 namespace {

@@ -1,6 +1,6 @@
 // The launcher: programs start detached from a command line that no shell reads, and web addresses
 // go to the desktop's handler for their scheme.
-#include "platform/launcher.h"
+#include "ui/launcher.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "platform/fake_programs.h"
+#include "ui/fake_programs.h"
 
 namespace quorvel::testing {
 

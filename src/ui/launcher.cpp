@@ -1,4 +1,4 @@
-#include "platform/launcher.h"
+#include "ui/launcher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,0 +1,102 @@
+# Every target's sources and every test program, by name. The top-level build and the Windows
+# cross build (windows/CMakeLists.txt) both include this file, so a new unit is added here once.
+# Set QUORVEL_ROOT to the repository's root before including it.
+#
+# Which list a file belongs to is the whole rule for what may include Qt: the core lists and the
+# plain tests never do; only QUORVEL_UI_SOURCES and the Qt tests may.
+
+if(NOT QUORVEL_ROOT)
+  message(FATAL_ERROR "Set QUORVEL_ROOT before including sources.cmake")
+endif()
+
+# --- quorvel_core: no Qt, no system sound API -------------------------------------------------
+set(QUORVEL_CORE_SOURCES
+  src/support/conversions.cpp
+  src/dsp/fft.cpp
+  src/dsp/fft_paths.cpp
+  src/dsp/fft_twiddles.cpp
+  src/dsp/fft_work_area.cpp
+  src/dsp/level_spectrum.cpp
+  src/dsp/peak_estimate.cpp
+  src/dsp/trace_memory.cpp
+  src/plot/canvas.cpp
+  src/plot/spectrum_plot.cpp
+  src/presets/belt_presets.cpp
+  src/audio/block_path.cpp
+  src/audio/wave_input.cpp
+  src/platform/global_memory.cpp
+  src/platform/wave_in.cpp
+  src/platform/scripted_backend.cpp
+  src/platform/winmm_backend.cpp
+)
+# The system's backend, one per platform: each defines the default the wave input layer opens.
+set(QUORVEL_LINUX_BACKEND_SOURCES src/platform/portaudio_backend.cpp)
+set(QUORVEL_WINDOWS_BACKEND_SOURCES
+  src/platform/win32/system_backend.cpp
+  src/platform/win32/winmm_api.cpp
+)
+
+# --- quorvel_ui: the Qt stand-ins and the window ------------------------------------------------
+# Headers with Q_OBJECT are listed so that moc sees them.
+set(QUORVEL_UI_SOURCES
+  src/ui/controls.cpp src/ui/controls.h
+  src/ui/picture_box.cpp src/ui/picture_box.h
+  src/ui/message_box.cpp src/ui/message_box.h
+  src/ui/launcher.cpp src/ui/launcher.h
+  src/app/main_window.cpp src/app/main_window.h
+)
+set(QUORVEL_APP_MAIN src/app/main.cpp)
+
+# --- quorvel-measure: a recording through the block path -----------------------------------------
+set(QUORVEL_MEASURE_SOURCES
+  src/measure/measure.cpp
+  src/measure/sound_source.cpp
+)
+set(QUORVEL_MEASURE_MAIN src/measure/main.cpp)
+
+# --- tests: one program per file ----------------------------------------------------------------
+# Plain C++ tests of the core: also built and run for Windows.
+set(QUORVEL_PLAIN_TESTS
+  tests/support/conversions_test.cpp
+  tests/dsp/fft_test.cpp
+  tests/dsp/level_spectrum_test.cpp
+  tests/dsp/peak_estimate_test.cpp
+  tests/dsp/trace_memory_test.cpp
+  tests/plot/grid_test.cpp
+  tests/plot/plot_traces_test.cpp
+  tests/plot/scale_traces_test.cpp
+  tests/presets/belt_presets_test.cpp
+  tests/audio/block_path_test.cpp
+  tests/audio/wave_in_test.cpp
+  tests/audio/wave_input_test.cpp
+  tests/audio/winmm_backend_test.cpp
+  tests/sound/continuity_test.cpp
+  tests/sound/test_signals_test.cpp
+)
+# Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
+set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
+# Tests of the Qt stand-ins and the window, on the offscreen platform.
+set(QUORVEL_QT_TESTS
+  tests/ui/controls_test.cpp
+  tests/ui/launcher_test.cpp
+  tests/ui/message_box_test.cpp
+  tests/ui/picture_box_test.cpp
+  tests/app/captions_fit_test.cpp
+  tests/app/measure_window_test.cpp
+  tests/app/presets_window_test.cpp
+  tests/app/run_control_test.cpp
+  tests/app/spectrum_window_test.cpp
+  tests/app/utility_buttons_test.cpp
+  tests/app/window_layout_test.cpp
+)
+# Real sound and the real window: they need a sound server (ctest -L e2e).
+set(QUORVEL_E2E_TESTS
+  tests/e2e/audio_portaudio_test.cpp
+  tests/e2e/window_sound_test.cpp
+)
+
+foreach(_list QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES QUORVEL_WINDOWS_BACKEND_SOURCES
+        QUORVEL_UI_SOURCES QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN
+        QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS)
+  list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
+endforeach()
