@@ -47,8 +47,8 @@ using ui::VbFont;
 
 namespace {
 
-constexpr std::int32_t kRed = 0x0000FF;
-constexpr std::int32_t kGreen = 0x10FF10;
+// The form's own background, behind every control that does not paint its own.
+constexpr std::int32_t kBackRed = 0x0000FF;
 // Width and height of the client area in twips (880 x 641 pixels).
 constexpr int kClientWidthTwips = 13200;
 constexpr int kClientHeightTwips = 9615;
@@ -56,55 +56,39 @@ constexpr int kClientHeightTwips = 9615;
 std::string ToStd(const QString& s) { return s.toStdString(); }
 QString ToQ(const std::string& s) { return QString::fromStdString(s); }
 
-ui::Label* MakeLabel(QWidget* parent, const char* caption, int l, int t, int w, int h,
-                     bool red_background = false, Alignment align = Alignment::Left) {
-  auto* label = new ui::Label(QString::fromUtf8(caption), parent);
-  PlaceTwips(label, l, t, w, h);
-  label->SetAlignment(align);
-  if (red_background) SetBackColor(label, kRed);
-  return label;
+// A control of type T in `parent`, placed in twips; `args` go to its constructor before the parent.
+template <class T, class... Args>
+T* Place(QWidget* parent, int l, int t, int w, int h, Args&&... args) {
+  auto* control = new T(std::forward<Args>(args)..., parent);
+  PlaceTwips(control, l, t, w, h);
+  return control;
 }
 
-ui::Frame* MakeFrame(QWidget* parent, const char* caption, int l, int t, int w, int h,
-                     bool red_background) {
-  auto* frame = new ui::Frame(QString::fromUtf8(caption), parent);
-  PlaceTwips(frame, l, t, w, h);
-  if (red_background) SetBackColor(frame, kRed);
-  return frame;
+// A captioned control (label, frame, button, option or check box), on the form's red if asked.
+template <class T>
+T* Make(QWidget* parent, const char* caption, int l, int t, int w, int h, bool on_red = false) {
+  auto* control = Place<T>(parent, l, t, w, h, QString::fromUtf8(caption));
+  if (on_red) SetBackColor(control, kBackRed);
+  return control;
+}
+
+ui::Label* MakeLabel(QWidget* parent, const char* caption, int l, int t, int w, int h,
+                     bool on_red = false, Alignment align = Alignment::Left) {
+  auto* label = Make<ui::Label>(parent, caption, l, t, w, h, on_red);
+  label->SetAlignment(align);
+  return label;
 }
 
 ui::ScrollBar* MakeScrollBar(QWidget* parent, Qt::Orientation o, int min_end, int max_end,
                              int value, int l, int t, int w, int h) {
-  auto* bar = new ui::ScrollBar(o, parent);
+  auto* bar = Place<ui::ScrollBar>(parent, l, t, w, h, o);
   bar->SetRange(min_end, max_end);
   bar->SetValue(value);
-  PlaceTwips(bar, l, t, w, h);
   return bar;
 }
 
-ui::OptionButton* MakeOption(QWidget* parent, const char* caption, int l, int t, int w, int h,
-                             bool red_background) {
-  auto* option = new ui::OptionButton(QString::fromUtf8(caption), parent);
-  PlaceTwips(option, l, t, w, h);
-  if (red_background) SetBackColor(option, kRed);
-  return option;
-}
-
-ui::CheckBox* MakeCheck(QWidget* parent, const char* caption, int l, int t, int w, int h) {
-  auto* check = new ui::CheckBox(QString::fromUtf8(caption), parent);
-  PlaceTwips(check, l, t, w, h);
-  return check;
-}
-
-ui::CommandButton* MakeButton(QWidget* parent, const char* caption, int l, int t, int w, int h) {
-  auto* button = new ui::CommandButton(QString::fromUtf8(caption), parent);
-  PlaceTwips(button, l, t, w, h);
-  return button;
-}
-
 ui::ComboBox* MakeCombo(QWidget* parent, const char* text, int l, int t, int w, int h) {
-  auto* combo = new ui::ComboBox(parent);
-  PlaceTwips(combo, l, t, w, h);
+  auto* combo = Place<ui::ComboBox>(parent, l, t, w, h);
   combo->SetText(QString::fromUtf8(text));
   return combo;
 }
@@ -127,7 +111,7 @@ Form9::Form9(QWidget* parent)
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(ui::TwipsToPixels(kClientWidthTwips), ui::TwipsToPixels(kClientHeightTwips));
-  SetBackColor(this, kRed);
+  SetBackColor(this, kBackRed);
   BuildControls();
   ConnectHandlers();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -145,22 +129,21 @@ Form9::~Form9() {
 
 void Form9::BuildControls() {
   // Creation order is the tab order; the Start/Stop button comes first.
-  CmdSwitch = MakeButton(this, "Stop", 135, 7485, 1815, 495);
+  CmdSwitch = Make<ui::CommandButton>(this, "Stop", 135, 7485, 1815, 495);
   CmdSwitch->setFont(VbFont("Arial Narrow", 14.25, true));
   CmdSwitch->SetDefault(true);
 
   Label11 = MakeLabel(this, "", 360, 120, 3615, 375, true, Alignment::Center);
   Label11->setFont(VbFont("Arial Narrow", 12, true));
-  Command1 = MakeButton(this, "Setup", 1560, 480, 1095, 375);
+  Command1 = Make<ui::CommandButton>(this, "Setup", 1560, 480, 1095, 375);
 
-  Picture1 = new PictureBox(this);
-  PlaceTwips(Picture1, 4560, 480, 8415, 8655);
+  Picture1 = Place<PictureBox>(this, 4560, 480, 8415, 8655);
 
   Label6 = MakeLabel(this, "", 8040, 0, 75, 435, true);
   Label6->setFont(VbFont("Arial Narrow", 18, true));
   Label6->SetAutoSize(true);
 
-  frmSample = MakeFrame(this, "Sampling", 240, 960, 2895, 1575, true);
+  frmSample = Make<ui::Frame>(this, "Sampling", 240, 960, 2895, 1575, true);
   cboSRate = MakeCombo(frmSample, "5512", 360, 360, 1215, 315);
   for (const char* rate : {"48000", "44100", "22050", "11025", "5512"}) cboSRate->AddItem(rate);
   cboBins = MakeCombo(frmSample, "8192", 360, 960, 1215, 315);
@@ -174,26 +157,24 @@ void Form9::BuildControls() {
 
   Combo1 = MakeCombo(this, "Bike", 210, 5505, 2250, 315);
 
-  Frame2 = MakeFrame(this, "Belt Position", 2670, 5385, 1305, 600, true);
-  Option4 = MakeOption(Frame2, "H", 180, 210, 450, 270, true);
-  Option3 = MakeOption(Frame2, "V", 720, 225, 420, 270, true);
+  Frame2 = Make<ui::Frame>(this, "Belt Position", 2670, 5385, 1305, 600, true);
+  Option4 = Make<ui::OptionButton>(Frame2, "H", 180, 210, 450, 270, true);
+  Option3 = Make<ui::OptionButton>(Frame2, "V", 720, 225, 420, 270, true);
   Option4->SetValue(true);
 
   Label9 = MakeLabel(this, "Marqueur", 2715, 6030, 1230, 255, true);
   Label9->setFont(VbFont("Arial", 12, true, true));
-  Text1 = new ui::TextBox(this);
-  PlaceTwips(Text1, 3015, 6390, 495, 405);
+  Text1 = Place<ui::TextBox>(this, 3015, 6390, 495, 405);
   Text1->SetText("110");
   Text1->SetAlignment(Alignment::Center);
   Text1->SetMaxLength(3);
   Text1->setFont(VbFont("Arial Narrow", 12, true));
 
-  Command2 = MakeButton(this, "", 3015, 7485, 975, 495);
+  Command2 = Make<ui::CommandButton>(this, "", 3015, 7485, 975, 495);
   Command2->SetPicture(QPixmap(QStringLiteral(":/donate.png")));
-  SetBackColor(Command2, kRed);
+  SetBackColor(Command2, kBackRed);
 
-  Image2 = new ui::Image(this);
-  PlaceTwips(Image2, 255, 8475, 3375, 855);
+  Image2 = Place<ui::Image>(this, 255, 8475, 3375, 855);
   Image2->SetPicture(QPixmap(QStringLiteral(":/banner.png")));
 
   Label12 = MakeLabel(this, "", 8160, 9120, 1155, 435, true);
@@ -205,19 +186,19 @@ void Form9::BuildControls() {
   Timer1->SetEnabled(false);
 
   // Hidden analyser panels: built like the visible controls, never shown.
-  Frame1 = MakeFrame(this, "Belt condition", 2730, 3705, 1290, 600, true);
-  Option2 = MakeOption(Frame1, "Old", 660, 240, 555, 270, true);
-  Option1 = MakeOption(Frame1, "New", 30, 225, 675, 270, true);
+  Frame1 = Make<ui::Frame>(this, "Belt condition", 2730, 3705, 1290, 600, true);
+  Option2 = Make<ui::OptionButton>(Frame1, "Old", 660, 240, 555, 270, true);
+  Option1 = Make<ui::OptionButton>(Frame1, "New", 30, 225, 675, 270, true);
   Option1->SetValue(true);
 
   scrUpdateTime = MakeScrollBar(this, Qt::Vertical, 40, 0, 0, 4095, 8745, 255, 855);
   scrT2Offset = MakeScrollBar(this, Qt::Vertical, -60, 60, 0, 1425, 4020, 255, 1935);
 
-  frmSpecialScreens = MakeFrame(this, "Special screens", 240, 9360, 2895, 255, false);
-  chkBW = MakeCheck(frmSpecialScreens, "B/W", 1800, 360, 855, 255);
-  chkSmall = MakeCheck(frmSpecialScreens, "Small", 240, 360, 975, 255);
+  frmSpecialScreens = Make<ui::Frame>(this, "Special screens", 240, 9360, 2895, 255, false);
+  chkBW = Make<ui::CheckBox>(frmSpecialScreens, "B/W", 1800, 360, 855, 255);
+  chkSmall = Make<ui::CheckBox>(frmSpecialScreens, "Small", 240, 360, 975, 255);
 
-  frmBrightness = MakeFrame(this, "Brightness", 195, 9000, 2895, 255, false);
+  frmBrightness = Make<ui::Frame>(this, "Brightness", 195, 9000, 2895, 255, false);
   scrBckBrightness =
       MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, 0, 360, 840, 1455, 255);
   scrGridBrightness =
@@ -225,17 +206,17 @@ void Form9::BuildControls() {
   Label8 = MakeLabel(frmBrightness, "Back", 2040, 840, 615, 255);
   Label7 = MakeLabel(frmBrightness, "Grid", 2040, 360, 615, 255);
 
-  frmMemory = MakeFrame(this, "Trace 2 Memory", 255, 8505, 2895, 375, false);
-  cmdTracemath = MakeButton(frmMemory, kTraceMathDesignCaption, 360, 1320, 2175, 375);
-  cmdDisplaytrace = MakeButton(frmMemory, "Display Trace 2", 360, 840, 2175, 375);
-  cmdStore = MakeButton(frmMemory, "Store Trace 2", 360, 360, 2175, 375);
+  frmMemory = Make<ui::Frame>(this, "Trace 2 Memory", 255, 8505, 2895, 375, false);
+  cmdTracemath = Make<ui::CommandButton>(frmMemory, kTraceMathDesignCaption, 360, 1320, 2175, 375);
+  cmdDisplaytrace = Make<ui::CommandButton>(frmMemory, "Display Trace 2", 360, 840, 2175, 375);
+  cmdStore = Make<ui::CommandButton>(frmMemory, "Store Trace 2", 360, 360, 2175, 375);
 
-  frmTrace = MakeFrame(this, "Trace", 375, 8265, 2895, 135, false);
-  chkOverWrite = MakeCheck(frmTrace, "Overwrite", 360, 2400, 1095, 255);
+  frmTrace = Make<ui::Frame>(this, "Trace", 375, 8265, 2895, 135, false);
+  chkOverWrite = Make<ui::CheckBox>(frmTrace, "Overwrite", 360, 2400, 1095, 255);
   scrAVG = MakeScrollBar(frmTrace, Qt::Horizontal, 1, 100, 10, 360, 1800, 1455, 255);
-  optNormal = MakeOption(frmTrace, "Normal", 360, 360, 1335, 375, false);
-  optAverage = MakeOption(frmTrace, "Average", 360, 1320, 1335, 375, false);
-  optMaxhold = MakeOption(frmTrace, "Max Hold", 360, 840, 1335, 375, false);
+  optNormal = Make<ui::OptionButton>(frmTrace, "Normal", 360, 360, 1335, 375, false);
+  optAverage = Make<ui::OptionButton>(frmTrace, "Average", 360, 1320, 1335, 375, false);
+  optMaxhold = Make<ui::OptionButton>(frmTrace, "Max Hold", 360, 840, 1335, 375, false);
   optNormal->SetValue(true);
   lblAV = MakeLabel(frmTrace, "Av 10", 2040, 1800, 615, 255);
 
@@ -339,7 +320,7 @@ void Form9::FormActivate() {
   lngGridColor = GreyFromBrightness(scrGridBrightness->Value());
   lngBackColor = GreyFromBrightness(scrBckBrightness->Value());
   dblBins = Val(ToStd(cboBins->Text()));
-  Module1::lngBufferBytes = RoundToInt32(dblBins + dblBins).value_or(0);
+  Module1::lngBufferBytes = CaptureBufferBytes(dblBins);
   DrawGrid();
   Timer1->SetInterval(1);
   Timer1->SetEnabled(true);
@@ -367,12 +348,10 @@ void Form9::CmdSwitch_Click() {
 }
 
 void Form9::Timer1_Timer() {
-  if (!Module1::blnCapturing) return;
-  if (!(Module1::whdr.dwFlags.load(std::memory_order_acquire) & platform::WHDR_DONE)) return;
+  if (!Module1::BlockReady()) return;
   GetAudio();
-  // The block was recorded at the rate its device was opened with, which a rate typed but not
-  // picked can make differ from the last pick: the frequency scale follows the block.
-  const auto block_rate = static_cast<std::int32_t>(Module1::wfx.nSamplesPerSec);
+  // The frequency scale follows the rate the block was recorded at, not the last pick.
+  const std::int32_t block_rate = Module1::BlockRate();
   Module1::StopInput();
   Module1::StartInput();
   lngSampleRate = block_rate;
@@ -392,14 +371,13 @@ void Form9::cboSRate_Click() {
 void Form9::cboBins_Click() {
   if (blnRunning) Module1::StopInput();
   dblBins = Val(ToStd(cboBins->Text()));
-  Module1::lngBufferBytes = RoundToInt32(dblBins + dblBins).value_or(0);
+  Module1::lngBufferBytes = CaptureBufferBytes(dblBins);
   if (blnRunning) Module1::StartInput();
 }
 
 void Form9::scrUpdateTime_Change() {
-  const int interval = scrUpdateTime->Value() * 50 + 1;
-  Timer1->SetInterval(interval);
-  lblTime->SetCaption(QStringLiteral("T=  %1 ms").arg(interval - 1));
+  Timer1->SetInterval(TickIntervalMs(scrUpdateTime->Value()));
+  lblTime->SetCaption(ToQ(UpdateTimeCaption(scrUpdateTime->Value())));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -472,8 +450,8 @@ void Form9::ScaleTraces(std::int32_t& count) {
   Label12->SetCaption(ToQ(readout));
 }
 
-void Form9::PlotTraces(std::int32_t colour) {
-  quorvel::PlotTraces(*Picture1, colour, chkBW->Value() == 1, scrGridBrightness->Value(),
+void Form9::PlotTraces(std::int32_t color) {
+  quorvel::PlotTraces(*Picture1, color, chkBW->Value() == 1, scrGridBrightness->Value(),
                       blnShowTrace2, CurrentGrid(), dblX1.data(), dblY1.data(), dblX2.data(),
                       dblY2.data(), ToStd(Label10->Caption()));
 }

@@ -139,7 +139,7 @@ class Form9 : public QWidget {
   GridSettings CurrentGrid() const;
   void DrawGrid();
   void ScaleTraces(std::int32_t& count);
-  void PlotTraces(std::int32_t colour);
+  void PlotTraces(std::int32_t color);
   // ScaleTraces with N/2, then PlotTraces with lngTraceColor.
   void StandardRedraw();
   // Writes the target of the selected model and belt position into Text1; nothing while no model

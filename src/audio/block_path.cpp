@@ -33,6 +33,12 @@ std::int32_t MergeBlockLevels(double dblBins, const double* dblRe, const double*
   return half_n;
 }
 
+std::int32_t CaptureBufferBytes(double dblBins) { return RoundToInt32(dblBins + dblBins).value_or(0); }
+
+std::string UpdateTimeCaption(int update_time) {
+  return "T=  " + std::to_string(TickIntervalMs(update_time) - 1) + " ms";
+}
+
 BlockPath::BlockPath(std::int32_t rate, std::int32_t bins)
     : rate_(rate),
       bins_(bins),
@@ -56,7 +62,7 @@ BlockReading BlockPath::Process(std::span<const std::int16_t> samples) {
     samples_[static_cast<std::size_t>(i)] = value;  // kept for the estimate: the FFT is in place
   };
   BlockReading out{};
-  out.trace_colour = AcquireBlock(dblBins, read, re_.data(), im_.data(), dblSample);
+  out.trace_color = AcquireBlock(dblBins, read, re_.data(), im_.data(), dblSample);
   std::int32_t count = MergeBlockLevels(dblBins, re_.data(), im_.data(), trace1_.data(),
                                         /*normal=*/true, /*maxhold=*/false, /*average=*/false,
                                         /*avg_factor=*/10.0);

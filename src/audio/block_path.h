@@ -34,16 +34,16 @@ constexpr bool IsOverload(double sample) { return sample < -0.5 || sample > 0.5;
 template <class ReadSample>
 std::int32_t AcquireBlock(double dblBins, ReadSample&& read_sample, double* dblRe, double* dblIm,
                           double& dblSample) {
-  std::int32_t colour = kTraceGreen;
+  std::int32_t color = kTraceGreen;
   const std::int32_t last = RoundToInt32(dblBins - 1).value_or(-1);
   for (std::int32_t i = 0; i <= last; ++i) {
     read_sample(i, dblSample);
     dblRe[i] = dblSample;
     dblIm[i] = 0;
-    if (IsOverload(dblSample)) colour = kTraceRed;
+    if (IsOverload(dblSample)) color = kTraceRed;
   }
   FFT(RoundToInt16(dblBins).value_or(0), dblRe, dblIm);
-  return colour;
+  return color;
 }
 
 // The level half: bins 0..N/2 of the transform become dB levels merged into trace1 by the trace
@@ -53,6 +53,17 @@ std::int32_t MergeBlockLevels(double dblBins, const double* dblRe, const double*
                               double* dblTrace1, bool normal, bool maxhold, bool average,
                               double avg_factor);
 
+// Capture buffer size in bytes for an FFT length `dblBins` (64..16384): two bytes a 16-bit sample,
+// 2 * N rounded halves to even; 0 when it does not fit a 32-bit integer.
+// 8192 -> 16384, 64 -> 128.
+std::int32_t CaptureBufferBytes(double dblBins);
+
+// The update-time bar (value 0..40 in steps of 50 ms): the tick's interval in ms is value * 50 + 1,
+// so 0 is the fastest 1 ms poll. 0 -> 1, 1 -> 51, 40 -> 2001.
+constexpr int TickIntervalMs(int update_time) { return update_time * 50 + 1; }
+// Its caption names the added wait, interval - 1: 0 -> "T=  0 ms", 40 -> "T=  2000 ms".
+std::string UpdateTimeCaption(int update_time);
+
 // The window's display settings at start-up, which a recording is read with: reference level
 // 0 dB, 10 dB per division, trace 2 hidden, no difference, the "Normal" trace mode.
 inline constexpr float kStartRefLevel = 0.0f;
@@ -61,7 +72,7 @@ inline constexpr float kStartDbPerDiv = 10.0f;
 // What one block gave.
 struct BlockReading {
   std::string readout;       // the whole-hertz text the window shows under the plot, e.g. "110"
-  std::int32_t trace_colour;  // kTraceGreen or kTraceRed
+  std::int32_t trace_color;  // kTraceGreen or kTraceRed
   std::int32_t peak_bin;     // bin of the kept peak position, 0..N/2
   double peak_level_db;      // trace-1 level of that bin, dB re a bin magnitude of 1
   bool own_peak;             // this block has a bin above the plot's bottom line in 55..200 Hz;

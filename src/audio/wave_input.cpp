@@ -97,6 +97,12 @@ void StopInput() {
   waveInClose(hWaveIn);
 }
 
+bool BlockReady() {
+  return blnCapturing && (whdr.dwFlags.load(std::memory_order_acquire) & WHDR_DONE) != 0;
+}
+
+std::int32_t BlockRate() { return static_cast<std::int32_t>(wfx.nSamplesPerSec); }
+
 std::int32_t ListInputDevices(std::vector<std::string>& names) {
   const std::uint32_t count = waveInGetNumDevs();
   if (count == 0) return 0;

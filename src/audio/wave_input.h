@@ -1,8 +1,9 @@
 // Module1: the capture state and routines. One buffer of lngBufferBytes bytes is recorded per
 // StartInput/StopInput cycle from input device 0, 16-bit mono at the rate the window's rate box
-// shows; the window polls WHDR_DONE in whdr.dwFlags and reads the block with ReadSample.
+// shows; the window asks BlockReady on every tick and reads the block with ReadSample.
 // Everything here runs on the window's thread. The window is Qt and this is core, so the rate text
-// and the error box come in through hooks.
+// and the error box come in through hooks. Who owns the buffer when, and what the audio thread
+// touches: docs/capture.md.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,14 @@ bool StartInput();
 // Clears blnCapturing, then resets, stops, unprepares, frees the buffer and closes the device,
 // ignoring every result. Safe after a failed open and when called twice in a row.
 void StopInput();
+
+// True while capture is on and its buffer is full: a block waits to be read with ReadSample.
+// Reads WHDR_DONE with acquire ordering, so the samples the audio thread wrote are visible.
+bool BlockReady();
+
+// Rate in Hz the current block was recorded at (the rate of the latest start). A rate typed but not
+// picked can make it differ from the window's scale, so read it before restarting for the next block.
+std::int32_t BlockRate();
 
 // Resizes `names` to count + 1 entries: entry 0 empty, entry i the name of device i-1 (a name that
 // fills the 32-byte field without a NUL is kept whole, trailing blanks trimmed). Returns the device

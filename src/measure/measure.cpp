@@ -244,7 +244,7 @@ void WriteText(std::ostream& out, const Options& o, const Measurement& m) {
         << (r.own_peak ? " (estimate " + Fixed(r.estimate_hz, 2) + " Hz)"
                        : " (no peak of its own, the last one kept)")
         << ", level " << Fixed(r.peak_level_db, 1) << " dB"
-        << (r.trace_colour == kTraceRed ? ", overload" : ", no overload") << "\n";
+        << (r.trace_color == kTraceRed ? ", overload" : ", no overload") << "\n";
   }
   if (m.dropped_samples > 0) {
     out << "last " << Fixed(static_cast<double>(m.dropped_samples) / o.rate, 3) << " s ("
@@ -285,7 +285,7 @@ void WriteJson(std::ostream& out, const Options& o, const Measurement& m) {
         << ", \"own_peak\": " << (b.reading.own_peak ? "true" : "false")
         << ", \"estimate_hz\": " << (b.reading.own_peak ? Fixed(b.reading.estimate_hz, 4) : "null")
         << ", \"level_db\": " << Fixed(b.reading.peak_level_db, 3)
-        << ", \"overload\": " << (b.reading.trace_colour == kTraceRed ? "true" : "false") << "}"
+        << ", \"overload\": " << (b.reading.trace_color == kTraceRed ? "true" : "false") << "}"
         << (i + 1 < m.blocks.size() ? ",\n" : "\n");
   }
   out << "  ],\n";

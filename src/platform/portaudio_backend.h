@@ -5,7 +5,8 @@
 // Cheap reopen: the capture loop closes and reopens the device for every block, and opening a
 // PortAudio stream takes milliseconds. A closed stream is therefore parked, still running but with
 // no sink (nothing is captured), and handed out again by an open of the same device at the same
-// rate; a parked stream is really closed after kParkMillis of idleness and at exit.
+// rate; a parked stream is really closed after kParkMillis of idleness and at exit. The whole
+// capture path: docs/capture.md.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,8 @@
 //
 // Threads: the layer calls the backend on the window's thread. The backend calls
 // WaveSink::Deliver on its audio thread (or, for an instant fill, on the calling thread inside
-// WaveStream::BufferQueued). Deliver allocates nothing and takes no lock.
+// WaveStream::BufferQueued). Deliver allocates nothing and takes no lock. Who owns the buffer
+// when: docs/capture.md.
 #pragma once
 
 #include <atomic>

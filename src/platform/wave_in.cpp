@@ -223,36 +223,39 @@ MMRESULT waveInAddBuffer(HWAVEIN handle, WAVEHDR* header, std::uint32_t header_s
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveInReset(HWAVEIN handle) {
+namespace {
+
+// What stopping does with a buffer still queued: a reset hands it back done whatever it holds; a
+// stop does so only for a full one and keeps a partial one queued for the next start.
+enum class QueuedBuffer { kHandBack, kKeepPartial };
+
+MMRESULT StopRecording(const char* call, HWAVEIN handle, QueuedBuffer queued) {
   Layer& l = layer();
   std::lock_guard lock(l.mutex);
-  if (MMRESULT r = l.Backend().BeforeCall("waveInReset")) return r;
+  if (MMRESULT r = l.Backend().BeforeCall(call)) return r;
   Device* d = l.Find(handle);
   if (d == nullptr) return MMSYSERR_INVALHANDLE;
   WAVEHDR* header = TakeQueued(*d);
   d->started = false;
   d->stream->Stop();
-  if (header != nullptr) HeaderSink::MarkDone(*header);
+  if (header == nullptr) return MMSYSERR_NOERROR;
+  // A buffer that filled up just as it was taken back is done either way.
+  const bool full = header->dwBytesRecorded >= (header->dwBufferLength & ~std::uint32_t{1});
+  if (queued == QueuedBuffer::kHandBack || full)
+    HeaderSink::MarkDone(*header);
+  else
+    d->waiting = header;
   return MMSYSERR_NOERROR;
 }
 
+}  // namespace
+
+MMRESULT waveInReset(HWAVEIN handle) {
+  return StopRecording("waveInReset", handle, QueuedBuffer::kHandBack);
+}
+
 MMRESULT waveInStop(HWAVEIN handle) {
-  Layer& l = layer();
-  std::lock_guard lock(l.mutex);
-  if (MMRESULT r = l.Backend().BeforeCall("waveInStop")) return r;
-  Device* d = l.Find(handle);
-  if (d == nullptr) return MMSYSERR_INVALHANDLE;
-  WAVEHDR* header = TakeQueued(*d);
-  d->started = false;
-  d->stream->Stop();
-  if (header != nullptr) {
-    // A buffer that filled up just as it was taken back is done; any other stays queued.
-    if (header->dwBytesRecorded >= (header->dwBufferLength & ~std::uint32_t{1}))
-      HeaderSink::MarkDone(*header);
-    else
-      d->waiting = header;
-  }
-  return MMSYSERR_NOERROR;
+  return StopRecording("waveInStop", handle, QueuedBuffer::kKeepPartial);
 }
 
 MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header, std::uint32_t header_size) {

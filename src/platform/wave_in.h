@@ -1,7 +1,8 @@
 // Our stand-in for the old platform's wave input interface: the records, result codes and calls
 // the capture module uses, over a small backend (wave_backend.h). Every call is made on the
 // window's thread; only the backend's audio thread runs alongside, and it touches nothing but the
-// one queued buffer and its header (see WAVEHDR).
+// one queued buffer and its header (see WAVEHDR). The buffer's life from queue to done to reset:
+// docs/capture.md.
 #pragma once
 
 #include <atomic>

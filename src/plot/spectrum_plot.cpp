@@ -49,7 +49,7 @@ void DrawGrid(Canvas& canvas, const GridSettings& g) {
   canvas.Line(500.0f, -20.0f, 500.0f, 1020.0f, g.grid_color);
   canvas.Line(-20.0f, 500.0f, 1020.0f, 500.0f, g.grid_color);
   const float xt = TargetX(g.target_hz);
-  canvas.Line(xt, -20.0f, xt, 1020.0f, kTargetLineColour);
+  canvas.Line(xt, -20.0f, xt, 1020.0f, kTargetLineColor);
 }
 
 std::string CursorFrequencyText(double x, char decimal_sep) {
@@ -105,16 +105,16 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
 
   const double xm = Val(label10);
   const float xmf = static_cast<float>(xm);
-  canvas.Line(xmf, -20.0f, xmf, 1020.0f, kScalePeakLineColour);
+  canvas.Line(xmf, -20.0f, xmf, 1020.0f, kScalePeakLineColor);
   return DoubleToText(std::floor(xm / kHzToX + 50), '.');
 }
 
-void PlotTraces(Canvas& canvas, std::int32_t colour, bool bw, std::int32_t grid_brightness,
+void PlotTraces(Canvas& canvas, std::int32_t color, bool bw, std::int32_t grid_brightness,
                 bool show_trace2, const GridSettings& grid, const double* dblX1,
                 const double* dblY1, const double* dblX2, const double* dblY2,
                 const std::string& label10) {
-  std::int32_t c1 = colour;
-  std::int32_t c2 = kTrace2Colour;
+  std::int32_t c1 = color;
+  std::int32_t c2 = kTrace2Color;
   if (bw) {
     c1 = grid_brightness > 127 ? kWhite : kBlack;
     c2 = c1;
@@ -134,7 +134,7 @@ void PlotTraces(Canvas& canvas, std::int32_t colour, bool bw, std::int32_t grid_
 
   // Last, so it lies on top and sticks out further than the target line.
   const float xm = static_cast<float>(Val(label10));
-  canvas.Line(xm, -40.0f, xm, 1040.0f, kPeakMarkerColour);
+  canvas.Line(xm, -40.0f, xm, 1040.0f, kPeakMarkerColor);
 }
 
 std::string RefLevelCaption(float sngRefLevel, char decimal_sep) {

@@ -21,13 +21,13 @@ inline constexpr double kEndMarker = 9999.0;
 // Text of the peak-position label before any peak has been found; it reads as 0.
 inline constexpr const char* kLabel10StartText = "Label10";
 
-inline constexpr std::int32_t kTargetLineColour = 0x0000FF;  // red
-inline constexpr std::int32_t kPeakMarkerColour = 0x00FFFF;  // yellow
-inline constexpr std::int32_t kTrace2Colour = 0x1080FF;      // orange
+inline constexpr std::int32_t kTargetLineColor = 0x0000FF;  // red
+inline constexpr std::int32_t kPeakMarkerColor = 0x00FFFF;  // yellow
+inline constexpr std::int32_t kTrace2Color = 0x1080FF;      // orange
 // The scaling pass's own peak line. The colour value it was designed with is -256, which has a
 // top byte and is no plain colour; we draw its low 24 bits (cyan). The next grid clears it, so it
 // shows only while "Overwrite" is checked.
-inline constexpr std::int32_t kScalePeakLineColour = 0xFFFF00;
+inline constexpr std::int32_t kScalePeakLineColor = 0xFFFF00;
 
 // What DrawGrid reads from the window.
 struct GridSettings {
@@ -86,7 +86,7 @@ std::int32_t RedrawBinCount(double dblBins);
 // or below the bottom line. When a peak is found,
 // `label10` (the kept peak position, in/out) becomes its x as DoubleToText(xp, '.'); it is always
 // read back with Val, so the text means the same in every locale ("Label10" reads as 0). Then
-// draws the kept position as a vertical line (xm, -20)..(xm, 1020) in kScalePeakLineColour.
+// draws the kept position as a vertical line (xm, -20)..(xm, 1020) in kScalePeakLineColor.
 // Returns the peak readout: floor(xm / 6.6667 + 50) as whole-number digits, e.g. "110".
 // While trace 2 is shown the peak still follows trace 1 (the difference curve in difference mode).
 std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays& a,
@@ -97,7 +97,7 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
 // trace 1's end marker (never past index 8193), and the yellow peak marker at x = Val(label10)
 // from y = -40 to 1040 last. Trace 1 is drawn in `colour` (&H00BBGGRR); with `bw` both traces are
 // white when `grid_brightness` (0..255) > 127, else black; without `bw` trace 2 is kTrace2Colour.
-void PlotTraces(Canvas& canvas, std::int32_t colour, bool bw, std::int32_t grid_brightness,
+void PlotTraces(Canvas& canvas, std::int32_t color, bool bw, std::int32_t grid_brightness,
                 bool show_trace2, const GridSettings& grid, const double* dblX1,
                 const double* dblY1, const double* dblX2, const double* dblY2,
                 const std::string& label10);

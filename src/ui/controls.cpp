@@ -36,11 +36,11 @@ QColor ColorFromBgr(std::int32_t bgr) {
 }
 
 void SetBackColor(QWidget* widget, std::int32_t bgr) {
-  const QColor colour = ColorFromBgr(bgr);
+  const QColor color = ColorFromBgr(bgr);
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Window, color);
   // Buttons of every kind fill their background from the Button role.
-  palette.setColor(widget->backgroundRole(), colour);
+  palette.setColor(widget->backgroundRole(), color);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }

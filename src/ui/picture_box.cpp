@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ui/controls.h"
+
 namespace quorvel {
 namespace {
 
@@ -69,12 +71,6 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 PictureBox::~PictureBox() = default;
 
-QColor PictureBox::ColorFromBgr(std::int32_t bgr) {
-  const auto u = static_cast<std::uint32_t>(bgr);
-  return QColor(static_cast<int>(u & 0xFF), static_cast<int>((u >> 8) & 0xFF),
-                static_cast<int>((u >> 16) & 0xFF));
-}
-
 void PictureBox::SetBackColor(std::int32_t bgr) { back_bgr_ = bgr; }
 
 void PictureBox::SetScale(float left, float top, float width, float height) {
@@ -87,7 +83,7 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
 
 void PictureBox::Clear() {
   SyncImageSize();
-  image_.fill(ColorFromBgr(back_bgr_));
+  image_.fill(ui::ColorFromBgr(back_bgr_));
   ScheduleUpdate();
 }
 
@@ -102,12 +98,12 @@ void PictureBox::Line(float x1, float y1, float x2, float y2, std::int32_t bgr) 
 
   int px = ToPixel(ax), py = ToPixel(ay);
   const int qx = ToPixel(bx), qy = ToPixel(by);
-  const QRgb colour = ColorFromBgr(bgr).rgb();
+  const QRgb color = ui::ColorFromBgr(bgr).rgb();
   uchar* const bits = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
   auto plot = [&](int x, int y) {
     if (x >= 0 && x < w && y >= 0 && y < h)
-      reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+      reinterpret_cast<QRgb*>(bits + y * stride)[x] = color;
   };
 
   // Bresenham over all octants; both end pixels are set.
@@ -170,7 +166,7 @@ void PictureBox::SyncImageSize() {
   QImage next;
   if (!size().isEmpty()) {
     next = QImage(size(), QImage::Format_RGB32);
-    next.fill(ColorFromBgr(back_bgr_));
+    next.fill(ui::ColorFromBgr(back_bgr_));
     if (!image_.isNull()) {
       QPainter p(&next);
       p.drawImage(0, 0, image_);

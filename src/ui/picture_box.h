@@ -46,9 +46,6 @@ class PictureBox : public QWidget, public Canvas {
   double UserX(double px) const;
   double UserY(double py) const;
 
-  // &H00BBGGRR (red in the low byte; top byte ignored) as an opaque QColor.
-  static QColor ColorFromBgr(std::int32_t bgr);
-
  signals:
   // The pointer moved over the picture; x and y in user units (any button state).
   void mouseMoved(double x, double y);

@@ -74,9 +74,9 @@ TEST_F(MeasureWindow, EveryBlockOfARecordingReadsAsTheWindowShowsIt) {
       block_.assign(samples.begin() + b.index * 8192, samples.begin() + (b.index + 1) * 8192);
       RecordBlockAndTick();
       EXPECT_EQ(form_->Label12->Caption().toStdString(), b.reading.readout);
-      EXPECT_EQ(form_->lngTraceColor, b.reading.trace_colour);
+      EXPECT_EQ(form_->lngTraceColor, b.reading.trace_color);
       EXPECT_EQ(form_->dblTrace1[b.reading.peak_bin], b.reading.peak_level_db);
-      (b.reading.trace_colour == kTraceRed ? saw_red : saw_green) = true;
+      (b.reading.trace_color == kTraceRed ? saw_red : saw_green) = true;
     }
   }
   EXPECT_TRUE(saw_red);

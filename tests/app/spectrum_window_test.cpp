@@ -6,13 +6,11 @@
 #include <clocale>
 
 #include "app/form_fixture.h"
+#include "audio/block_path.h"
 #include "support/conversions.h"
 
 namespace quorvel::testing {
 namespace {
-
-constexpr std::int32_t kGreen = 0x10FF10;
-constexpr std::int32_t kRed = 0x0000FF;
 
 class SpectrumWindow : public FormTest {
  protected:
@@ -41,10 +39,10 @@ class SpectrumWindow : public FormTest {
 };
 
 TEST_F(SpectrumWindow, OverloadTurnsTheTraceRedStrictlyBeyondHalfScale) {
-  struct Case { std::int16_t raw; double scaled; std::int32_t colour; } cases[] = {
-      {16384, 0.5, kGreen},        {-16384, -0.5, kGreen},
-      {16385, 0.500030517578125, kRed}, {-16385, -0.500030517578125, kRed},
-      {32767, 0.999969482421875, kRed}, {-32768, -1.0, kRed},
+  struct Case { std::int16_t raw; double scaled; std::int32_t color; } cases[] = {
+      {16384, 0.5, kTraceGreen},        {-16384, -0.5, kTraceGreen},
+      {16385, 0.500030517578125, kTraceRed}, {-16385, -0.500030517578125, kTraceRed},
+      {32767, 0.999969482421875, kTraceRed}, {-32768, -1.0, kTraceRed},
   };
   form_->cboBins->SetListIndex(8);  // N = 64
   ClickStartStop();
@@ -52,10 +50,10 @@ TEST_F(SpectrumWindow, OverloadTurnsTheTraceRedStrictlyBeyondHalfScale) {
     SCOPED_TRACE(c.raw);
     RecordBlock(OneSample(c.raw, 63));  // the last sample alone decides
     EXPECT_EQ(form_->dblSample, c.scaled);
-    EXPECT_EQ(form_->lngTraceColor, c.colour);
+    EXPECT_EQ(form_->lngTraceColor, c.color);
   }
   RecordBlock(OneSample(0, 0));  // the next block starts green again
-  EXPECT_EQ(form_->lngTraceColor, kGreen);
+  EXPECT_EQ(form_->lngTraceColor, kTraceGreen);
 }
 
 TEST_F(SpectrumWindow, AShortBlockLeavesTheArraysAboveNUntouched) {
@@ -83,7 +81,7 @@ TEST_F(SpectrumWindow, ABeltAt110HzReadsAs110) {
   ClickStartStop();
   RecordBlock(Sine(110.34765625, 5512, 8192));  // bin 164
   EXPECT_EQ(form_->Label12->Caption(), "110");
-  EXPECT_EQ(form_->lngTraceColor, kGreen);
+  EXPECT_EQ(form_->lngTraceColor, kTraceGreen);
 }
 
 TEST_F(SpectrumWindow, PeakReadoutSurvivesADecimalCommaLocale) {

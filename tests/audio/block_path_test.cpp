@@ -31,15 +31,39 @@ TEST(ScaleSample, MapsRawSamplesOntoMinusOneToOneAndHalfScaleIsNoOverload) {
   }
 }
 
+TEST(CaptureBufferBytes, HoldsTwoBytesForEverySampleOfTheLength) {
+  struct Case { double bins; std::int32_t bytes; } cases[] = {
+      {64, 128}, {8192, 16384}, {16384, 32768},
+      {100.25, 200},  // 200.5: a half rounds to even
+      {100.75, 202},  // 201.5
+      {0, 0}, {2e9, 0},  // 4e9 does not fit: nothing is allocated
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bins);
+    EXPECT_EQ(CaptureBufferBytes(c.bins), c.bytes);
+  }
+}
+
+TEST(UpdateTime, StepsOf50MsOnTopOfTheOneMillisecondPoll) {
+  struct Case { int value; int interval_ms; const char* caption; } cases[] = {
+      {0, 1, "T=  0 ms"}, {1, 51, "T=  50 ms"}, {7, 351, "T=  350 ms"}, {40, 2001, "T=  2000 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(TickIntervalMs(c.value), c.interval_ms);
+    EXPECT_EQ(UpdateTimeCaption(c.value), c.caption);
+  }
+}
+
 TEST(BlockPath, OneOverloadedSampleAnywhereTurnsOnlyItsBlockRed) {
   BlockPath path(5512, 64);
   std::vector<std::int16_t> block(64, 0);
   block[63] = 16385;
-  EXPECT_EQ(path.Process(block).trace_colour, kTraceRed);
+  EXPECT_EQ(path.Process(block).trace_color, kTraceRed);
   block[63] = 16384;
-  EXPECT_EQ(path.Process(block).trace_colour, kTraceGreen);
+  EXPECT_EQ(path.Process(block).trace_color, kTraceGreen);
   block[0] = -16385;
-  EXPECT_EQ(path.Process(block).trace_colour, kTraceRed);
+  EXPECT_EQ(path.Process(block).trace_color, kTraceRed);
 }
 
 TEST(BlockPath, ReadsTonesInWholeHertzWithTheirLevelAndAFinerEstimate) {

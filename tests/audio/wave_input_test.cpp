@@ -235,6 +235,34 @@ TEST_F(Module1Test, PacedDeviceFillsTheBufferLater) {
   Module1::StopInput();
 }
 
+TEST_F(Module1Test, BlockReadyOnlyWhileCapturingWithAFullBuffer) {
+  Use({"Mic"}, ScriptedBackend::Fill::kManual);
+  Module1::lngBufferBytes = 128;
+  EXPECT_FALSE(Module1::BlockReady()) << "nothing started";
+  ASSERT_TRUE(Module1::StartInput());
+  EXPECT_FALSE(Module1::BlockReady()) << "buffer empty";
+  backend_->Feed(63);
+  EXPECT_FALSE(Module1::BlockReady()) << "one sample short";
+  backend_->Feed(1);
+  EXPECT_TRUE(Module1::BlockReady());
+  Module1::StopInput();
+  // The reset hands the buffer back marked done, but it is freed: no block to read.
+  EXPECT_TRUE(Done());
+  EXPECT_FALSE(Module1::BlockReady());
+}
+
+TEST_F(Module1Test, BlockRateIsTheRateOfTheLatestStartNotOfTheRateText) {
+  rate_text_ = "48000";
+  Module1::lngBufferBytes = 128;
+  ASSERT_TRUE(Module1::StartInput());
+  rate_text_ = "11025";  // typed while the block records
+  EXPECT_EQ(Module1::BlockRate(), 48000);
+  Module1::StopInput();
+  ASSERT_TRUE(Module1::StartInput());
+  EXPECT_EQ(Module1::BlockRate(), 11025);
+  Module1::StopInput();
+}
+
 TEST_F(Module1Test, LostInputIsCountedOnlyWhileCaptureIsStarted) {
   Use({"Mic"}, ScriptedBackend::Fill::kManual);
   const std::uint64_t before = Module1::InputOverflows();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "audio/block_path.h"
 #include "audio/wave_input.h"
 #include "e2e/sound_server.h"
 #include "ui/message_box.h"
@@ -28,13 +29,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testing::Partial;
 
-constexpr std::int32_t kGreen = 0x10FF10;
-constexpr std::int32_t kRed = 255;
 constexpr int kPlayRate = 48000;
 
 struct Block {
   int reading;          // Label12 as a number
-  std::int32_t colour;  // lngTraceColor
+  std::int32_t color;  // lngTraceColor
 };
 
 class WindowSound : public ::testing::Test {
@@ -115,36 +114,36 @@ class WindowSound : public ::testing::Test {
 };
 
 TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
-  enum class Colour { kGreen, kRed, kAny };
+  enum class Color { kGreen, kRed, kAny };
   struct Case {
     const char* what;
     const char* rate;
     const char* bins;
     std::vector<double> sound;  // at kPlayRate
     double hz;                  // the component the reading must show
-    Colour colour;
+    Color color;
   };
   const double plucks_s = 6;
   const std::vector<Case> cases = {
       {"steady 110 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{110, 0.3}}), 110,
-       Colour::kGreen},
+       Color::kGreen},
       {"steady 124 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{124, 0.3}}), 124,
-       Colour::kGreen},
+       Color::kGreen},
       {"steady 160 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{160, 0.3}}), 160,
-       Colour::kGreen},
+       Color::kGreen},
       {"full-scale 110 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{110, 0.99}}), 110,
-       Colour::kRed},
+       Color::kRed},
       {"two loud tones: 150 Hz is the stronger", "48000", "16384",
-       testing::Tones(kPlayRate, 4, {{110, 0.25}, {150, 0.5}}), 150, Colour::kRed},
+       testing::Tones(kPlayRate, 4, {{110, 0.25}, {150, 0.5}}), 150, Color::kRed},
       {"plucks at 110 Hz", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{110, 0.4}, {220, 0.1}}), 110, Colour::kAny},
+       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{110, 0.4}, {220, 0.1}}), 110, Color::kAny},
       {"plucks at 160 Hz", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{160, 0.4}, {320, 0.1}}), 160, Colour::kAny},
+       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{160, 0.4}, {320, 0.1}}), 160, Color::kAny},
       {"plucks whose second harmonic is the strongest", "48000", "16384",
        testing::Plucks(kPlayRate, 12, plucks_s / 12, {{62, 0.15}, {124, 0.4}, {186, 0.1}}), 124,
-       Colour::kAny},
+       Color::kAny},
       {"full-scale 110 Hz at the start-up settings", "5512", "8192",
-       testing::Tones(kPlayRate, 8, {{110, 0.99}}), 110, Colour::kRed},
+       testing::Tones(kPlayRate, 8, {{110, 0.99}}), 110, Color::kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,13 +159,15 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
     // The first block may begin before the sound reached the input.
     for (std::size_t b = 1; b < blocks.size(); ++b) {
       EXPECT_NEAR(blocks[b].reading, BinHz(c.hz), 1.0) << "block " << b;
-      if (c.colour != Colour::kAny) {
-        EXPECT_EQ(blocks[b].colour, c.colour == Colour::kRed ? kRed : kGreen) << "block " << b;
+      if (c.color != Color::kAny) {
+        EXPECT_EQ(blocks[b].color, c.color == Color::kRed ? kTraceRed : kTraceGreen)
+            << "block " << b;
       }
     }
     EXPECT_EQ(Module1::InputOverflows(), overflows) << "sound was lost";
     std::printf("%s (%s Hz, N = %s): readings", c.what, c.rate, c.bins);
-    for (const Block& b : blocks) std::printf(" %d%s", b.reading, b.colour == kRed ? " red" : "");
+    for (const Block& b : blocks)
+      std::printf(" %d%s", b.reading, b.color == kTraceRed ? " red" : "");
     std::printf("\n");
     QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);  // Stop
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
@@ -181,7 +182,7 @@ TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
   const std::vector<Block> blocks = WaitBlocks(3);
   ASSERT_EQ(blocks.size(), 3u);
   for (const Block& b : blocks) {
-    EXPECT_EQ(b.colour, kGreen);
+    EXPECT_EQ(b.color, kTraceGreen);
     EXPECT_GE(b.reading, 50);
     EXPECT_LE(b.reading, 200);
   }

@@ -64,7 +64,7 @@ TEST(MeasureRecording, ReadsTonesAndPlucksInEveryFormatAndRate) {
     EXPECT_NEAR(peak_hz, c.hz, bin_hz);
     EXPECT_EQ(ReadingHz(best->reading), static_cast<int>(std::floor(peak_hz + 1e-3)));
     EXPECT_NEAR(best->reading.estimate_hz, c.hz, c.tolerance_hz);
-    EXPECT_EQ(best->reading.trace_colour, kTraceGreen);
+    EXPECT_EQ(best->reading.trace_color, kTraceGreen);
   }
 }
 

@@ -27,17 +27,17 @@ class PlotTracesTest : public ::testing::Test {
     if (n < kTraceArraySize) x1[n] = x2[n] = kEndMarker;
   }
 
-  void Plot(std::int32_t colour = 0x10FF10, bool bw = false, std::int32_t brightness = 70,
+  void Plot(std::int32_t color = 0x10FF10, bool bw = false, std::int32_t brightness = 70,
             const GridSettings& grid = kGrid) {
     canvas.calls.clear();
-    PlotTraces(canvas, colour, bw, brightness, show_trace2, grid, x1.data(), y1.data(), x2.data(),
+    PlotTraces(canvas, color, bw, brightness, show_trace2, grid, x1.data(), y1.data(), x2.data(),
                y2.data(), label10);
   }
 
   static CanvasCall Segment(const std::vector<double>& x, const std::vector<double>& y, int i,
-                            std::int32_t colour) {
+                            std::int32_t color) {
     return CanvasCall::Line(static_cast<float>(x[i - 1]), static_cast<float>(y[i - 1]),
-                            static_cast<float>(x[i]), static_cast<float>(y[i]), colour);
+                            static_cast<float>(x[i]), static_cast<float>(y[i]), color);
   }
 
   static std::vector<CanvasCall> GridCalls(const GridSettings& grid) {
@@ -83,9 +83,9 @@ TEST_F(PlotTracesTest, Trace2SegmentComesBeforeTrace1Segment) {
   }
 }
 
-TEST_F(PlotTracesTest, TraceColours) {
+TEST_F(PlotTracesTest, TraceColors) {
   struct Case {
-    std::int32_t colour;
+    std::int32_t color;
     bool bw;
     std::int32_t brightness;
     std::int32_t trace1, trace2;
@@ -97,14 +97,14 @@ TEST_F(PlotTracesTest, TraceColours) {
                         Case{0x10FF10, true, 127, 0, 0},
                         Case{255, true, 128, 0xFFFFFF, 0xFFFFFF}}) {
     SCOPED_TRACE(testing::Message() << "bw " << c.bw << ", brightness " << c.brightness);
-    Plot(c.colour, c.bw, c.brightness);
+    Plot(c.color, c.bw, c.brightness);
     const std::vector<CanvasCall> lines = canvas.Lines();
     ASSERT_EQ(lines.size(), kGridLines + 3);
-    EXPECT_EQ(lines[kGridLines - 2].colour, 0x464646) << "grid keeps its colour";
-    EXPECT_EQ(lines[kGridLines - 1].colour, 255) << "target line stays red";
-    EXPECT_EQ(lines[kGridLines].colour, c.trace2);
-    EXPECT_EQ(lines[kGridLines + 1].colour, c.trace1);
-    EXPECT_EQ(lines[kGridLines + 2].colour, 0xFFFF) << "marker stays yellow";
+    EXPECT_EQ(lines[kGridLines - 2].color, 0x464646) << "grid keeps its colour";
+    EXPECT_EQ(lines[kGridLines - 1].color, 255) << "target line stays red";
+    EXPECT_EQ(lines[kGridLines].color, c.trace2);
+    EXPECT_EQ(lines[kGridLines + 1].color, c.trace1);
+    EXPECT_EQ(lines[kGridLines + 2].color, 0xFFFF) << "marker stays yellow";
   }
 }
 

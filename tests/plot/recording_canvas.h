@@ -13,7 +13,7 @@ struct CanvasCall {
   enum class Kind { kBackColor, kScale, kClear, kLine };
   Kind kind;
   float a = 0, b = 0, c = 0, d = 0;  // scale: left, top, width, height; line: x1, y1, x2, y2
-  std::int32_t colour = 0;           // back colour or line colour
+  std::int32_t color = 0;           // back colour or line colour
 
   static CanvasCall Line(float x1, float y1, float x2, float y2, std::int32_t bgr) {
     return {Kind::kLine, x1, y1, x2, y2, bgr};
@@ -24,7 +24,7 @@ struct CanvasCall {
 inline std::ostream& operator<<(std::ostream& os, const CanvasCall& c) {
   static const char* const kNames[] = {"BackColor", "Scale", "Clear", "Line"};
   return os << kNames[static_cast<int>(c.kind)] << "(" << c.a << ", " << c.b << ", " << c.c
-            << ", " << c.d << ", colour 0x" << std::hex << c.colour << std::dec << ")";
+            << ", " << c.d << ", colour 0x" << std::hex << c.color << std::dec << ")";
 }
 
 class RecordingCanvas : public Canvas {

@@ -51,7 +51,7 @@ TEST(Placement, PlaceTwipsSetsGeometryInPixels) {
   EXPECT_EQ(child.geometry(), QRect(2, 15, 1, 1));
 }
 
-TEST(Colours, BgrHasRedInTheLowByte) {
+TEST(Colors, BgrHasRedInTheLowByte) {
   struct Case {
     std::int32_t bgr;
     QColor rgb;
@@ -62,7 +62,7 @@ TEST(Colours, BgrHasRedInTheLowByte) {
   for (const Case& c : cases) EXPECT_EQ(ColorFromBgr(c.bgr), c.rgb) << std::hex << c.bgr;
 }
 
-TEST(Colours, SetBackColorFillsTheBackground) {
+TEST(Colors, SetBackColorFillsTheBackground) {
   Label label;
   CommandButton button;
   OptionButton option;

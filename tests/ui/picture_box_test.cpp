@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "plot/spectrum_plot.h"
+#include "ui/controls.h"
 #include "ui/picture_box.h"
 
 namespace quorvel {
@@ -60,14 +61,14 @@ TEST_F(PictureBoxTest, GridLandsOnSinglePixelColumnsAndRows) {
   EXPECT_EQ(shown.pixel(col, row), grey);
 }
 
-TEST_F(PictureBoxTest, ColoursHaveRedInTheLowByte) {
+TEST_F(PictureBoxTest, ColorsHaveRedInTheLowByte) {
   box.SetScale(-100, -100, 1200, 1200);
   box.SetBackColor(0x302010);
   box.Clear();
   box.Line(0, 200, 1000, 200, 0x1080FF);
   EXPECT_EQ(At(500, 200), qRgb(0xFF, 0x80, 0x10));
   EXPECT_EQ(At(500, 600), qRgb(0x10, 0x20, 0x30));
-  EXPECT_EQ(PictureBox::ColorFromBgr(-256), QColor(0, 0xFF, 0xFF)) << "top byte ignored";
+  EXPECT_EQ(ui::ColorFromBgr(-256), QColor(0, 0xFF, 0xFF)) << "top byte ignored";
 }
 
 TEST_F(PictureBoxTest, ClearRemovesEverythingAndSmallScaleHalvesTheFrame) {
