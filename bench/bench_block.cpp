@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/form_access.h"
 #include "app/main_window.h"
 #include "audio/wave_input.h"
 #include "platform/scripted_backend.h"
@@ -24,6 +25,7 @@ struct Bench {
       std::make_shared<ScriptedBackend>(std::vector<std::string>{"bench"},
                                         ScriptedBackend::Fill::kManual);
   std::unique_ptr<Form9> form;
+  std::unique_ptr<Form9::TestAccess> parts;  // its controls and state, by name
 
   Bench(int rate_index, int bins_index) {
     quorvel::platform::SetWaveInBackend(backend);
@@ -31,15 +33,17 @@ struct Bench {
       return static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * 110.0 * i / rate));
     });
     form = std::make_unique<Form9>();
+    parts = std::make_unique<Form9::TestAccess>(*form);
     form->show();
-    form->FormActivate();
-    form->cboSRate->SetListIndex(rate_index);
-    form->cboBins->SetListIndex(bins_index);
-    form->CmdSwitch->click();
-    backend->Feed(static_cast<std::size_t>(form->dblBins));
+    parts->FormActivate();
+    parts->cboSRate->SetListIndex(rate_index);
+    parts->cboBins->SetListIndex(bins_index);
+    parts->CmdSwitch->click();
+    backend->Feed(static_cast<std::size_t>(parts->dblBins));
   }
   ~Bench() {
-    form->CmdSwitch->click();
+    parts->CmdSwitch->click();
+    parts.reset();
     form.reset();
     quorvel::platform::SetWaveInBackend(nullptr);
   }
@@ -50,11 +54,11 @@ struct Bench {
 void BM_WholeBlock(benchmark::State& state) {
   Bench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    b.form->GetAudio();
-    b.form->DrawSpectrum();
+    b.parts->GetAudio();
+    b.parts->DrawSpectrum();
   }
-  state.SetLabel(std::to_string(b.form->lngSampleRate) + " Hz, N = " +
-                 std::to_string(static_cast<int>(b.form->dblBins)));
+  state.SetLabel(std::to_string(b.parts->lngSampleRate) + " Hz, N = " +
+                 std::to_string(static_cast<int>(b.parts->dblBins)));
 }
 BENCHMARK(BM_WholeBlock)->Args({0, 8})->Args({4, 0})->Args({0, 0})->Unit(benchmark::kMicrosecond);
 

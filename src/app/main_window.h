@@ -1,10 +1,10 @@
-// Form9, the program's only window: its controls, the measurement state its event handlers share,
-// start-up and shutdown, and the run control (Start/Stop, the 1 ms timer, the rate and FFT-length
-// choices). The handlers read the controls and call the plain-C++ cores (capture, FFT, levels,
-// plot); the window itself holds no algorithm of its own.
+// Form9, the program's only window: wiring of its controls to the plain-C++ cores (capture, FFT,
+// levels, plot, presets). It builds the controls, connects their events, runs the start-up and
+// shutdown, and on every timer tick hands a finished block down the block path. Every rule behind
+// an event is a core function; the handlers read the controls, call it and show what it returns.
 //
-// Controls and variables are public so tests can drive and inspect the window the way a user and
-// the event handlers do.
+// Controls and state are private. Tests and benchmarks reach them by name through
+// Form9::TestAccess (tests/app/form_access.h). The map of the whole program: docs/architecture.md.
 #pragma once
 
 #include <QString>
@@ -30,101 +30,8 @@ class Form9 : public QWidget {
   explicit Form9(QWidget* parent = nullptr);
   ~Form9() override;
 
-  // Reads the full capture buffer (dblBins samples) into dblRe scaled to -1..1, zeroes dblIm,
-  // picks lngTraceColor (red when a sample lies beyond +/-0.5, else green) and transforms the
-  // two arrays in place. Call only while WHDR_DONE is set and before StopInput.
-  void GetAudio();
-  // Merges bins 0..N/2 of the transform into trace 1 by the trace mode, then the standard
-  // redraw (ScaleTraces, PlotTraces).
-  void DrawSpectrum();
-
-  // The start-up sequence; runs once, on the window's first activation. Public for tests that
-  // drive a window that is never shown.
-  void FormActivate();
-
-  // ---- visible controls on the window
-  ui::Label* Label11;
-  ui::CommandButton* Command1;
-  PictureBox* Picture1;
-  ui::Label* Label6;
-  ui::Frame* frmSample;
-  ui::Label* lblReflvl;
-  ui::Label* lbldBdiv;
-  ui::ScrollBar* scrReflvl;
-  ui::ScrollBar* scrdBdiv;
-  ui::ComboBox* Combo1;
-  ui::Frame* Frame2;
-  ui::Label* Label9;
-  ui::TextBox* Text1;
-  ui::CommandButton* CmdSwitch;
-  ui::CommandButton* Command2;
-  ui::Image* Image2;
-  ui::Label* Label12;
-  ui::Timer* Timer1;
-  // ---- inside frmSample and Frame2
-  ui::ComboBox* cboSRate;
-  ui::ComboBox* cboBins;
-  ui::Label* Label4;
-  ui::Label* Label1;
-  ui::OptionButton* Option4;
-  ui::OptionButton* Option3;
-  // ---- hidden controls (never shown; their values are read all the same)
-  ui::Frame* Frame1;
-  ui::OptionButton* Option2;
-  ui::OptionButton* Option1;
-  ui::ScrollBar* scrUpdateTime;
-  ui::ScrollBar* scrT2Offset;
-  ui::Frame* frmSpecialScreens;
-  ui::CheckBox* chkBW;
-  ui::CheckBox* chkSmall;
-  ui::Frame* frmBrightness;
-  ui::ScrollBar* scrBckBrightness;
-  ui::ScrollBar* scrGridBrightness;
-  ui::Label* Label8;
-  ui::Label* Label7;
-  ui::Frame* frmMemory;
-  ui::CommandButton* cmdTracemath;
-  ui::CommandButton* cmdDisplaytrace;
-  ui::CommandButton* cmdStore;
-  ui::Frame* frmTrace;
-  ui::CheckBox* chkOverWrite;
-  ui::ScrollBar* scrAVG;
-  ui::OptionButton* optNormal;
-  ui::OptionButton* optAverage;
-  ui::OptionButton* optMaxhold;
-  ui::Label* lblAV;
-  ui::Label* Label10;
-  ui::Label* lblTime;
-  ui::Label* Label5;
-  ui::Label* lblT2Offset;
-
-  // ---- form-level variables
-  std::int32_t lngSampleRate = 0;  // Hz; the rate the frequency scale uses
-  double dblBins = 0;              // FFT length N, 64..16384
-  std::array<double, 16385> dblRe{};
-  std::array<double, 16385> dblIm{};
-  std::array<double, 8194> dblTrace1{};  // dB per bin
-  std::array<double, 8194> dblTrace2{};  // stored trace 2, dB per bin
-  std::array<double, 8194> dblX1{}, dblY1{}, dblX2{}, dblY2{};  // plot points
-  bool blnShowTrace2 = false;
-  bool blnTraceMath = false;
-  bool blnRunning = false;
-  double dblSample = 0;
-  std::int32_t lngTraceColor = 0;  // &H00BBGGRR
-  std::int32_t lngGridColor = 0;
-  std::int32_t lngBackColor = 0;
-  float sngRefLevel = 0;
-  float sngT2Offset = 0;
-  float sngDbPerDiv = 0;
-  std::int16_t intPosH = 0;        // 1 while belt position "H" is selected, else 0
-
-  // What "Setup" starts, in turn, and the page the donation button opens. Fixed when the program
-  // is built (see README); public so tests can point them at fake programs and a test scheme.
-  std::array<QString, 2> strSetupCommands;
-  QString strDonateAddress;
-
-  // The timer's tick: processes a complete block. Public so tests can tick deterministically.
-  void Timer1_Timer();
+  // Tests' and benchmarks' view of the controls, state and routines below, by their names here.
+  struct TestAccess;
 
  protected:
   bool event(QEvent* e) override;
@@ -132,9 +39,127 @@ class Form9 : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
+  // ---- title row and utility buttons
+  ui::Label* Label11;          // name of input device 0 (the list's entry 1); empty without one
+  ui::CommandButton* Command1;  // "Setup": starts strSetupCommands
+  ui::CommandButton* Command2;  // the donation picture button: opens strDonateAddress
+  ui::Image* Image2;           // the banner under the buttons
+
+  // ---- run control
+  ui::CommandButton* CmdSwitch;  // "Start" / "Stop"; its caption is the run state
+  ui::Timer* Timer1;             // the tick; 1 ms, or TickIntervalMs(scrUpdateTime)
+
+  // ---- frmSample: rate and FFT length
+  ui::Frame* frmSample;      // "Sampling"
+  ui::ComboBox* cboSRate;    // sample rate text, Hz (5512..48000 listed; any text typed)
+  ui::ComboBox* cboBins;     // FFT length text, 64..16384 listed
+  ui::Label* Label4;         // "Rate"
+  ui::Label* Label1;         // "Samples"
+
+  // ---- level controls
+  ui::Label* lblReflvl;      // "Ref: 0 dB", RefLevelCaption
+  ui::Label* lbldBdiv;       // "Scale 10 dB/div", then DbPerDivCaption
+  ui::ScrollBar* scrReflvl;  // reference level, dB, -60..60
+  ui::ScrollBar* scrdBdiv;   // dB per division, 10 at the top .. 2 at the bottom
+
+  // ---- plot and readouts
+  PictureBox* Picture1;      // the plot, a Canvas; pointer moves give the cursor frequency
+  ui::Label* Label6;         // cursor frequency, CursorFrequencyText
+  ui::Label* Label12;        // the peak readout in whole hertz, e.g. "110"
+  ui::Label* Label10;        // hidden: the kept peak position (plot x), read back with Val
+
+  // ---- model and belt position: the target
+  ui::ComboBox* Combo1;        // bike model, an entry of kBeltPresets ("Bike" until one is picked)
+  ui::Frame* Frame2;           // "Belt Position"
+  ui::OptionButton* Option4;   // "H"
+  ui::OptionButton* Option3;   // "V"
+  ui::Label* Label9;           // "Marqueur", the target box's caption
+  ui::TextBox* Text1;          // target frequency, Hz, up to 3 digits; the red line in 50..200
+
+  // ---- hidden panels: never shown; their values are read all the same
+  ui::Frame* Frame1;              // "Belt condition"
+  ui::OptionButton* Option2;      // "Old"
+  ui::OptionButton* Option1;      // "New"
+  ui::ScrollBar* scrUpdateTime;   // update time, 0..40 steps of 50 ms
+  ui::Label* lblTime;             // UpdateTimeCaption
+  ui::ScrollBar* scrT2Offset;     // trace-2 offset, dB, -60..60
+  ui::Label* Label5;              // "T2 offset:"
+  ui::Label* lblT2Offset;         // T2OffsetCaption
+  ui::Frame* frmSpecialScreens;   // "Special screens"
+  ui::CheckBox* chkBW;            // black and white traces
+  ui::CheckBox* chkSmall;         // small screen: half-size frame
+  ui::Frame* frmBrightness;       // "Brightness"
+  ui::ScrollBar* scrBckBrightness;   // back grey, 0..255
+  ui::ScrollBar* scrGridBrightness;  // grid grey, 0..255 (70 at start)
+  ui::Label* Label8;              // "Back"
+  ui::Label* Label7;              // "Grid"
+  ui::Frame* frmMemory;           // "Trace 2 Memory"
+  ui::CommandButton* cmdTracemath;     // difference mode on/off
+  ui::CommandButton* cmdDisplaytrace;  // trace 2 shown/hidden
+  ui::CommandButton* cmdStore;         // trace 1 -> trace 2
+  ui::Frame* frmTrace;            // "Trace"
+  ui::CheckBox* chkOverWrite;     // keep the picture: no grid, traces drawn over
+  ui::ScrollBar* scrAVG;          // averaging factor 1..100
+  ui::OptionButton* optNormal;    // trace mode: each block replaces trace 1
+  ui::OptionButton* optAverage;   // trace mode: running average
+  ui::OptionButton* optMaxhold;   // trace mode: highest level kept
+  ui::Label* lblAV;               // AverageCaption
+
+  // ---- measurement state shared by the handlers
+  std::int32_t lngSampleRate = 0;  // Hz; the frequency scale: the picked rate, then each block's
+  double dblBins = 0;              // FFT length N, 64..16384, as cboBins reads
+  std::array<double, 16385> dblRe{};     // the block in (samples -1..1), its transform out
+  std::array<double, 16385> dblIm{};     // 0 in, the transform's imaginary part out
+  std::array<double, 8194> dblTrace1{};  // trace 1, dB per bin 0..N/2
+  std::array<double, 8194> dblTrace2{};  // stored trace 2, dB per bin
+  std::array<double, 8194> dblX1{}, dblY1{}, dblX2{}, dblY2{};  // plot points of traces 1 and 2
+  bool blnShowTrace2 = false;      // trace 2 is drawn
+  bool blnTraceMath = false;       // trace 1 is drawn as trace 2 - trace 1
+  bool blnRunning = false;         // Start was clicked and Stop not since
+  double dblSample = 0;            // the last sample read, -1..1
+  std::int32_t lngTraceColor = 0;  // &H00BBGGRR; kTraceGreen, or kTraceRed after an overload
+  std::int32_t lngGridColor = 0;   // &H00BBGGRR, grey of scrGridBrightness
+  std::int32_t lngBackColor = 0;   // &H00BBGGRR, grey of scrBckBrightness
+  float sngRefLevel = 0;           // dB, -60..60, from scrReflvl
+  float sngT2Offset = 0;           // dB, -60..60, from scrT2Offset
+  float sngDbPerDiv = 0;           // dB per division, 2..10, from scrdBdiv
+  std::int16_t intPosH = 0;        // 1 while belt position "H" is selected, else 0
+
+  // What "Setup" starts, in turn, and the page the donation button opens. Fixed when the program
+  // is built (see README); tests point them at fake programs and a test scheme.
+  std::array<QString, 2> strSetupCommands;
+  QString strDonateAddress;
+
+  bool activated_ = false;  // the start-up has run
+
+  // ---- building
   void BuildControls();
   void ConnectHandlers();
 
+  // ---- start-up and run control
+  // The start-up sequence; runs once, on the window's first activation or first show.
+  void FormActivate();
+  // The tick: when Module1 has a block ready, GetAudio, restart the capture for the next block,
+  // then DrawSpectrum.
+  void Timer1_Timer();
+  void CmdSwitch_Click();
+  void cboSRate_Click();
+  void cboBins_Click();
+  void scrUpdateTime_Change();
+
+  // ---- block and spectrum
+  // Reads the full capture buffer (dblBins samples) into dblRe, zeroes dblIm, sets lngTraceColor
+  // and transforms the two arrays in place (AcquireBlock). Only while Module1::BlockReady().
+  void GetAudio();
+  // Merges bins 0..N/2 of the transform into trace 1 by the trace mode, then ScaleTraces and
+  // PlotTraces.
+  void DrawSpectrum();
+  void scrAVG_Change();
+  void cmdStore_Click();
+  void cmdDisplaytrace_Click();
+  void cmdTracemath_Click();
+
+  // ---- plot
   // The grid settings as the controls and colours stand now.
   GridSettings CurrentGrid() const;
   void DrawGrid();
@@ -142,31 +167,21 @@ class Form9 : public QWidget {
   void PlotTraces(std::int32_t color);
   // ScaleTraces with N/2, then PlotTraces with lngTraceColor.
   void StandardRedraw();
-  // Writes the target of the selected model and belt position into Text1; nothing while no model
-  // is selected (index -1 after typing into Combo1).
-  void ApplyPreset();
-
-  void CmdSwitch_Click();
-  void cboSRate_Click();
-  void cboBins_Click();
-  void scrUpdateTime_Change();
-  void scrAVG_Change();
   void scrReflvl_Change();
   void scrdBdiv_Change();
   void scrT2Offset_Change();
   void scrGridBrightness_Change();
   void scrBckBrightness_Change();
-  void cmdStore_Click();
-  void cmdDisplaytrace_Click();
-  void cmdTracemath_Click();
   void Picture1_MouseMove(double x, double y);
+  char DecimalSeparator() const;
+
+  // ---- presets and utility buttons
+  // Writes the target of the selected model and belt position into Text1; nothing while no model
+  // is selected (index -1 after typing into Combo1).
+  void ApplyPreset();
   void Text1_Change();
   void Command1_Click();
   void Command2_Click();
-
-  char DecimalSeparator() const;
-
-  bool activated_ = false;
 };
 
 }  // namespace quorvel

@@ -33,7 +33,9 @@ std::int32_t MergeBlockLevels(double dblBins, const double* dblRe, const double*
   return half_n;
 }
 
-std::int32_t CaptureBufferBytes(double dblBins) { return RoundToInt32(dblBins + dblBins).value_or(0); }
+std::int32_t CaptureBufferBytes(double dblBins) {
+  return RoundToInt32(dblBins + dblBins).value_or(0);
+}
 
 std::string UpdateTimeCaption(int update_time) {
   return "T=  " + std::to_string(TickIntervalMs(update_time) - 1) + " ms";

@@ -7,6 +7,7 @@
 //   block        eight consecutive outputs of one b (one cache line), after stages 1..3
 //   tile         8x8 copy of eight rows, so eight rows' lines sit in the cache side by side
 //   Reverse(v, bits)   v with its low `bits` bits in reverse order
+//   StoreBlocks(w, d0..d3, a0..a7)  lane l of a0..a7 is block l: transposed, stored at w + d_l
 #pragma once
 
 #include "dsp/fft_twiddles.h"
@@ -28,6 +29,23 @@ inline unsigned Reverse(unsigned v, int bits) {
   v = ((v >> 4) & 0x0F0Fu) | ((v & 0x0F0Fu) << 4);
   v = ((v >> 8) & 0x00FFu) | ((v & 0x00FFu) << 8);
   return v >> (16 - bits);
+}
+
+// Writes four output blocks from eight vectors whose lane l belongs to block l: a0..a3 hold the
+// blocks' first four values, a4..a7 their last four; block l goes to w + d_l.
+[[gnu::always_inline]] inline void StoreBlocks(double* w, int d0, int d1, int d2, int d3, V4& a0,
+                                               V4& a1, V4& a2, V4& a3, V4& a4, V4& a5, V4& a6,
+                                               V4& a7) {
+  Transpose(a0, a1, a2, a3);
+  Transpose(a4, a5, a6, a7);
+  Store(w + d0, a0);
+  Store(w + d0 + 4, a4);
+  Store(w + d1, a1);
+  Store(w + d1 + 4, a5);
+  Store(w + d2, a2);
+  Store(w + d2 + 4, a6);
+  Store(w + d3, a3);
+  Store(w + d3 + 4, a7);
 }
 
 // One pass over (re, im) for n >= 64 into (wre, wim), with stage 1..3 twiddles from the chains'
@@ -82,26 +100,8 @@ template <bool kDirect>
       // b + l (l < 4) differs from b in its two low bits, which reverse into the two top ones.
       const int d0 = static_cast<int>(Reverse(static_cast<unsigned>(b + half), bits)) * 8;
       const int d1 = d0 + 4 * q, d2 = d0 + 2 * q, d3 = d0 + 6 * q;
-      Transpose(r0, r1, r2, r3);
-      Transpose(r4, r5, r6, r7);
-      Store(wre + d0, r0);
-      Store(wre + d0 + 4, r4);
-      Store(wre + d1, r1);
-      Store(wre + d1 + 4, r5);
-      Store(wre + d2, r2);
-      Store(wre + d2 + 4, r6);
-      Store(wre + d3, r3);
-      Store(wre + d3 + 4, r7);
-      Transpose(i0, i1, i2, i3);
-      Transpose(i4, i5, i6, i7);
-      Store(wim + d0, i0);
-      Store(wim + d0 + 4, i4);
-      Store(wim + d1, i1);
-      Store(wim + d1 + 4, i5);
-      Store(wim + d2, i2);
-      Store(wim + d2 + 4, i6);
-      Store(wim + d3, i3);
-      Store(wim + d3 + 4, i7);
+      StoreBlocks(wre, d0, d1, d2, d3, r0, r1, r2, r3, r4, r5, r6, r7);
+      StoreBlocks(wim, d0, d1, d2, d3, i0, i1, i2, i3, i4, i5, i6, i7);
     }
   }
 }

@@ -48,7 +48,7 @@ struct Room {
 class CaptionsFit : public FormTest {
  protected:
   std::vector<Room> Rooms() {
-    Form9& f = *form_;
+    Form9::TestAccess& f = *parts_;
     const auto label = [](ui::Label* l) { return l->contentsRect().width(); };
     // Frame captions sit 6 pixels in, after a blank, and must end before the right border.
     const auto frame = [](ui::Frame* fr) { return fr->width() - 6 - 2; };
@@ -89,9 +89,9 @@ class CaptionsFit : public FormTest {
 
 TEST_F(CaptionsFit, EveryTextTheWindowCanShowFitsItsControl) {
   // The stand-in fonts the window really gets; a missing font would measure another face.
-  EXPECT_EQ(QFontInfo(form_->lblReflvl->font()).family(), "Liberation Sans Narrow");
-  EXPECT_EQ(QFontInfo(form_->Text1->font()).family(), "Liberation Sans Narrow");
-  EXPECT_EQ(QFontInfo(form_->Label9->font()).family(), "Liberation Sans");
+  EXPECT_EQ(QFontInfo(parts_->lblReflvl->font()).family(), "Liberation Sans Narrow");
+  EXPECT_EQ(QFontInfo(parts_->Text1->font()).family(), "Liberation Sans Narrow");
+  EXPECT_EQ(QFontInfo(parts_->Label9->font()).family(), "Liberation Sans");
   for (const Room& r : Rooms()) {
     const QFontMetrics metrics(r.control->font());
     int widest = 0;
@@ -108,7 +108,7 @@ TEST_F(CaptionsFit, EveryTextTheWindowCanShowFitsItsControl) {
 TEST_F(CaptionsFit, GrowingReadoutsStayInsideTheWindow) {
   // The peak readout grows to the right from its place under the plot; the cursor readout too.
   struct Case { ui::Label* label; const char* widest; } cases[] = {
-      {form_->Label12, "200"}, {form_->Label6, "199.9993"},
+      {parts_->Label12, "200"}, {parts_->Label6, "199.9993"},
   };
   for (const auto& c : cases) {
     c.label->SetCaption(c.widest);
@@ -120,14 +120,14 @@ TEST_F(CaptionsFit, GrowingReadoutsStayInsideTheWindow) {
 }
 
 TEST_F(CaptionsFit, TheDonationPictureLiesInsideTheButtonsFrame) {
-  const QSize picture = form_->Command2->iconSize();
+  const QSize picture = parts_->Command2->iconSize();
   EXPECT_EQ(picture, QSize(62, 31));
-  const int room = TextRoom(form_->Command2, QStyle::SE_PushButtonContents);
+  const int room = TextRoom(parts_->Command2, QStyle::SE_PushButtonContents);
   QStyleOptionButton opt;
-  opt.initFrom(form_->Command2);
-  opt.rect = form_->Command2->rect();
+  opt.initFrom(parts_->Command2);
+  opt.rect = parts_->Command2->rect();
   const QRect contents =
-      form_->Command2->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, form_->Command2);
+      parts_->Command2->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, parts_->Command2);
   EXPECT_LE(picture.width(), room);
   EXPECT_LE(picture.height(), contents.height());
 }

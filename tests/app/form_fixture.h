@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form_access.h"
 #include "app/main_window.h"
 #include "audio/wave_input.h"
 #include "platform/global_memory.h"
@@ -24,6 +25,13 @@ struct Box {
   QString text;
   QString title;
 };
+
+// Shows the window and runs its start-up at once, as its first activation would.
+inline void ShowAndStart(Form9::TestAccess& parts) {
+  parts.form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parts.form));
+  parts.FormActivate();
+}
 
 // Text the layer gives for `code`, as a message box would show it.
 inline QString ErrorText(platform::MMRESULT code) {
@@ -42,27 +50,27 @@ class FormTest : public ::testing::Test {
     interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
         [this](const QString& text, const QString& title) { boxes_.push_back({text, title}); });
     form_ = std::make_unique<Form9>();
+    parts_ = std::make_unique<Form9::TestAccess>(*form_);
     // A stray click of "Setup" or the picture button must never reach the desktop's programs.
-    form_->strSetupCommands = {};
-    form_->strDonateAddress.clear();
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    form_->FormActivate();
+    parts_->strSetupCommands = {};
+    parts_->strDonateAddress.clear();
+    ShowAndStart(*parts_);
   }
 
   void TearDown() override {
+    parts_.reset();
     form_.reset();
     interceptor_.reset();
     Module1::ResetForTests();
     platform::SetWaveInBackend(nullptr);
   }
 
-  void ClickStartStop() { QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton); }
+  void ClickStartStop() { QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton); }
 
   // Fills the queued buffer completely, then runs one tick.
   void RecordBlockAndTick() {
-    backend_->Feed(static_cast<std::size_t>(form_->dblBins));
-    form_->Timer1_Timer();
+    backend_->Feed(static_cast<std::size_t>(parts_->dblBins));
+    parts_->Timer1_Timer();
   }
 
   bool DoneBit() const {
@@ -78,6 +86,7 @@ class FormTest : public ::testing::Test {
   std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
   std::vector<Box> boxes_;
   std::unique_ptr<Form9> form_;
+  std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
 };
 
 }  // namespace quorvel::testing

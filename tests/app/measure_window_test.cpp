@@ -40,11 +40,11 @@ TEST_F(MeasureWindow, EveryBlockOfARecordingReadsAsTheWindowShowsIt) {
       {"tone146.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(146.2, 0.1)},
   };
   // The window at its start-up settings: 5512 Hz, N = 8192, reference 0 dB, 10 dB/div, "Normal".
-  ASSERT_EQ(form_->lngSampleRate, 5512);
-  ASSERT_EQ(form_->dblBins, 8192);
-  ASSERT_EQ(form_->sngRefLevel, kStartRefLevel);
-  ASSERT_EQ(form_->sngDbPerDiv, kStartDbPerDiv);
-  ASSERT_TRUE(form_->optNormal->Value());
+  ASSERT_EQ(parts_->lngSampleRate, 5512);
+  ASSERT_EQ(parts_->dblBins, 8192);
+  ASSERT_EQ(parts_->sngRefLevel, kStartRefLevel);
+  ASSERT_EQ(parts_->sngDbPerDiv, kStartDbPerDiv);
+  ASSERT_TRUE(parts_->optNormal->Value());
   ClickStartStop();
 
   bool saw_red = false, saw_green = false;
@@ -73,9 +73,9 @@ TEST_F(MeasureWindow, EveryBlockOfARecordingReadsAsTheWindowShowsIt) {
       SCOPED_TRACE(b.index);
       block_.assign(samples.begin() + b.index * 8192, samples.begin() + (b.index + 1) * 8192);
       RecordBlockAndTick();
-      EXPECT_EQ(form_->Label12->Caption().toStdString(), b.reading.readout);
-      EXPECT_EQ(form_->lngTraceColor, b.reading.trace_color);
-      EXPECT_EQ(form_->dblTrace1[b.reading.peak_bin], b.reading.peak_level_db);
+      EXPECT_EQ(parts_->Label12->Caption().toStdString(), b.reading.readout);
+      EXPECT_EQ(parts_->lngTraceColor, b.reading.trace_color);
+      EXPECT_EQ(parts_->dblTrace1[b.reading.peak_bin], b.reading.peak_level_db);
       (b.reading.trace_color == kTraceRed ? saw_red : saw_green) = true;
     }
   }

@@ -12,50 +12,50 @@ using platform::GlobalLiveBlocks;
 class RunControl : public FormTest {};
 
 TEST_F(RunControl, StartUpLeavesTheWindowStoppedWithTheTimerRunning) {
-  EXPECT_EQ(form_->CmdSwitch->Caption(), "Start");
-  EXPECT_FALSE(form_->blnRunning);
+  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");
+  EXPECT_FALSE(parts_->blnRunning);
   EXPECT_FALSE(Module1::blnCapturing);
-  EXPECT_TRUE(form_->Timer1->Enabled());
-  EXPECT_EQ(form_->Timer1->Interval(), 1);
-  EXPECT_EQ(form_->lngSampleRate, 5512);
-  EXPECT_EQ(form_->dblBins, 8192);
+  EXPECT_TRUE(parts_->Timer1->Enabled());
+  EXPECT_EQ(parts_->Timer1->Interval(), 1);
+  EXPECT_EQ(parts_->lngSampleRate, 5512);
+  EXPECT_EQ(parts_->dblBins, 8192);
   EXPECT_EQ(Module1::lngBufferBytes, 16384);
-  EXPECT_EQ(form_->Label11->Caption(), "Test microphone");
-  EXPECT_EQ(form_->cboBins->ListCount(), 9);
-  EXPECT_EQ(form_->lngGridColor, 0x464646);
+  EXPECT_EQ(parts_->Label11->Caption(), "Test microphone");
+  EXPECT_EQ(parts_->cboBins->ListCount(), 9);
+  EXPECT_EQ(parts_->lngGridColor, 0x464646);
   EXPECT_TRUE(backend_->Opens().empty());
-  form_->FormActivate();  // a second activation adds nothing
-  EXPECT_EQ(form_->cboBins->ListCount(), 9);
+  parts_->FormActivate();  // a second activation adds nothing
+  EXPECT_EQ(parts_->cboBins->ListCount(), 9);
 }
 
 TEST_F(RunControl, BlocksFlowFromRecordingToCompleteAndBack) {
   ClickStartStop();
-  EXPECT_EQ(form_->CmdSwitch->Caption(), "Stop");
-  EXPECT_TRUE(form_->blnRunning);
+  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
+  EXPECT_TRUE(parts_->blnRunning);
   ASSERT_TRUE(Module1::blnCapturing);
   EXPECT_EQ(LastOpenRate(), 5512u);
 
   // Recording: a partly filled buffer is not a block, the tick does nothing.
   backend_->Feed(8191);
   EXPECT_FALSE(DoneBit());
-  form_->Timer1_Timer();
+  parts_->Timer1_Timer();
   EXPECT_EQ(backend_->Opens().size(), 1u);
-  EXPECT_TRUE(form_->Label12->Caption().isEmpty());
+  EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
 
   // Block complete: the tick reads it, reopens for the next block and draws.
   backend_->Feed(1);
   EXPECT_TRUE(DoneBit());
-  form_->Timer1_Timer();
+  parts_->Timer1_Timer();
   EXPECT_EQ(backend_->Opens().size(), 2u);
   EXPECT_TRUE(Module1::blnCapturing);
   EXPECT_FALSE(DoneBit());
-  EXPECT_FALSE(form_->Label12->Caption().isEmpty());
-  EXPECT_EQ(form_->dblTrace1[0], form_->dblTrace1[100]);  // silence: every bin the same level
-  EXPECT_NEAR(form_->dblTrace1[0], -140.0, 1e-9);
+  EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
+  EXPECT_EQ(parts_->dblTrace1[0], parts_->dblTrace1[100]);  // silence: every bin the same level
+  EXPECT_NEAR(parts_->dblTrace1[0], -140.0, 1e-9);
 
   ClickStartStop();
-  EXPECT_EQ(form_->CmdSwitch->Caption(), "Start");
-  EXPECT_FALSE(form_->blnRunning);
+  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");
+  EXPECT_FALSE(parts_->blnRunning);
   EXPECT_FALSE(Module1::blnCapturing);
   EXPECT_EQ(backend_->OpenStreams(), 0u);
   EXPECT_EQ(GlobalLiveBlocks(), 0u);
@@ -66,7 +66,7 @@ TEST_F(RunControl, TheRunningTimerProcessesBlocksByItself) {
   ClickStartStop();
   backend_->Feed(8192);
   QTRY_COMPARE_WITH_TIMEOUT(backend_->Opens().size(), size_t{2}, 2000);
-  EXPECT_FALSE(form_->Label12->Caption().isEmpty());
+  EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
 }
 
 TEST_F(RunControl, OpenFailureShowsTheBoxAndTicksStayIdleUntilStop) {
@@ -76,16 +76,16 @@ TEST_F(RunControl, OpenFailureShowsTheBoxAndTicksStayIdleUntilStop) {
   EXPECT_EQ(boxes_[0].text, ErrorText(platform::MMSYSERR_BADDEVICEID));
   EXPECT_FALSE(boxes_[0].text.isEmpty());
   EXPECT_EQ(boxes_[0].title, "Quorvel");
-  EXPECT_EQ(form_->CmdSwitch->Caption(), "Stop");
-  EXPECT_TRUE(form_->blnRunning);
+  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
+  EXPECT_TRUE(parts_->blnRunning);
   EXPECT_FALSE(Module1::blnCapturing);
   backend_->Feed(8192);
-  form_->Timer1_Timer();
-  EXPECT_TRUE(form_->Label12->Caption().isEmpty());
+  parts_->Timer1_Timer();
+  EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
 
   ClickStartStop();  // Stop recovers without a crash or a double free
-  EXPECT_EQ(form_->CmdSwitch->Caption(), "Start");
-  EXPECT_FALSE(form_->blnRunning);
+  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");
+  EXPECT_FALSE(parts_->blnRunning);
   EXPECT_EQ(GlobalLiveBlocks(), 0u);
 
   backend_->FailCall("waveInOpen", 0);
@@ -106,7 +106,7 @@ TEST_F(RunControl, PrepareOrQueueFailureIsReportedAndNoBlockArrives) {
     const auto opens = backend_->Opens().size();
     backend_->Feed(8192);
     EXPECT_FALSE(DoneBit());
-    form_->Timer1_Timer();
+    parts_->Timer1_Timer();
     EXPECT_EQ(backend_->Opens().size(), opens);
     ClickStartStop();
     EXPECT_EQ(GlobalLiveBlocks(), 0u);
@@ -120,24 +120,24 @@ TEST_F(RunControl, StopInTheMiddleOfABlockDrawsNothingOfIt) {
   backend_->Feed(4000);
   ClickStartStop();
   backend_->Feed(8192);
-  form_->Timer1_Timer();
-  EXPECT_TRUE(form_->Label12->Caption().isEmpty());
-  EXPECT_EQ(form_->dblRe[0], 0.0);
-  EXPECT_EQ(form_->lngTraceColor, 0);  // no block was read
+  parts_->Timer1_Timer();
+  EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
+  EXPECT_EQ(parts_->dblRe[0], 0.0);
+  EXPECT_EQ(parts_->lngTraceColor, 0);  // no block was read
 }
 
 TEST_F(RunControl, PicksWhileRunningRestartCaptureWithTheNewSetting) {
   ClickStartStop();
-  form_->cboSRate->SetListIndex(0);  // "48000"
-  EXPECT_EQ(form_->lngSampleRate, 48000);
+  parts_->cboSRate->SetListIndex(0);  // "48000"
+  EXPECT_EQ(parts_->lngSampleRate, 48000);
   EXPECT_EQ(LastOpenRate(), 48000u);
   EXPECT_TRUE(Module1::blnCapturing);
 
-  form_->cboBins->SetListIndex(0);  // "16384"
-  EXPECT_EQ(form_->dblBins, 16384);
+  parts_->cboBins->SetListIndex(0);  // "16384"
+  EXPECT_EQ(parts_->dblBins, 16384);
   EXPECT_EQ(Module1::lngBufferBytes, 32768);
   EXPECT_EQ(Module1::whdr.dwBufferLength, 32768u);
-  form_->cboBins->SetListIndex(8);  // "64"
+  parts_->cboBins->SetListIndex(8);  // "64"
   EXPECT_EQ(Module1::lngBufferBytes, 128);
   EXPECT_EQ(Module1::whdr.dwBufferLength, 128u);
   EXPECT_EQ(backend_->Opens().size(), 4u);
@@ -148,9 +148,9 @@ TEST_F(RunControl, PicksWhileRunningRestartCaptureWithTheNewSetting) {
 }
 
 TEST_F(RunControl, PicksWhileStoppedOnlyChangeTheSetting) {
-  form_->cboSRate->SetListIndex(1);  // "44100"
-  form_->cboBins->SetListIndex(0);   // "16384"
-  EXPECT_EQ(form_->lngSampleRate, 44100);
+  parts_->cboSRate->SetListIndex(1);  // "44100"
+  parts_->cboBins->SetListIndex(0);   // "16384"
+  EXPECT_EQ(parts_->lngSampleRate, 44100);
   EXPECT_EQ(Module1::lngBufferBytes, 32768);
   EXPECT_TRUE(backend_->Opens().empty());
   EXPECT_FALSE(Module1::blnCapturing);
@@ -161,25 +161,25 @@ TEST_F(RunControl, PicksWhileStoppedOnlyChangeTheSetting) {
 
 TEST_F(RunControl, AUserPickThroughTheKeyboardRestartsToo) {
   ClickStartStop();
-  form_->cboSRate->setFocus();
-  QTest::keyClick(form_->cboSRate, Qt::Key_Up);  // from "5512" to "11025"
-  EXPECT_EQ(form_->lngSampleRate, 11025);
+  parts_->cboSRate->setFocus();
+  QTest::keyClick(parts_->cboSRate, Qt::Key_Up);  // from "5512" to "11025"
+  EXPECT_EQ(parts_->lngSampleRate, 11025);
   EXPECT_EQ(LastOpenRate(), 11025u);
 }
 
 TEST_F(RunControl, TypedRateReachesTheDeviceAndTheScaleFollowsTheBlock) {
   ClickStartStop();
-  QLineEdit* edit = form_->cboSRate->lineEdit();
+  QLineEdit* edit = parts_->cboSRate->lineEdit();
   edit->selectAll();
   QTest::keyClicks(edit, "22050");
-  EXPECT_EQ(form_->cboSRate->ListIndex(), -1);
-  EXPECT_EQ(form_->lngSampleRate, 5512);  // typing is no pick
+  EXPECT_EQ(parts_->cboSRate->ListIndex(), -1);
+  EXPECT_EQ(parts_->lngSampleRate, 5512);  // typing is no pick
 
   RecordBlockAndTick();  // the block in the buffer was recorded at 5512; the next opens at 22050
   EXPECT_EQ(LastOpenRate(), 22050u);
-  EXPECT_EQ(form_->lngSampleRate, 5512);
+  EXPECT_EQ(parts_->lngSampleRate, 5512);
   RecordBlockAndTick();  // this block was recorded at 22050: the scale follows it
-  EXPECT_EQ(form_->lngSampleRate, 22050);
+  EXPECT_EQ(parts_->lngSampleRate, 22050);
 }
 
 TEST_F(RunControl, UnusableTypedRatesFailThroughTheNormalReport) {
@@ -187,16 +187,16 @@ TEST_F(RunControl, UnusableTypedRatesFailThroughTheNormalReport) {
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     boxes_.clear();
-    form_->cboSRate->SetText(text);
+    parts_->cboSRate->SetText(text);
     ClickStartStop();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, ErrorText(platform::WAVERR_BADFORMAT));
     EXPECT_FALSE(Module1::blnCapturing);
-    form_->Timer1_Timer();
+    parts_->Timer1_Timer();
     ClickStartStop();
     EXPECT_EQ(GlobalLiveBlocks(), 0u);
   }
-  EXPECT_EQ(form_->lngSampleRate, 5512);
+  EXPECT_EQ(parts_->lngSampleRate, 5512);
 }
 
 TEST_F(RunControl, StartAndStopAlternateWithoutLeakingBuffers) {
@@ -231,15 +231,15 @@ TEST_F(RunControl, UpdateTimeSetsTheIntervalAndItsCaption) {
   struct Case { int value; int interval; const char* caption; } cases[] = {
       {1, 51, "T=  50 ms"}, {40, 2001, "T=  2000 ms"}, {0, 1, "T=  0 ms"}};
   for (const auto& c : cases) {
-    form_->scrUpdateTime->SetValue(c.value);
-    EXPECT_EQ(form_->Timer1->Interval(), c.interval);
-    EXPECT_EQ(form_->lblTime->Caption(), c.caption);
+    parts_->scrUpdateTime->SetValue(c.value);
+    EXPECT_EQ(parts_->Timer1->Interval(), c.interval);
+    EXPECT_EQ(parts_->lblTime->Caption(), c.caption);
   }
 }
 
 TEST_F(RunControl, EnterPressesStartStop) {
   QTest::keyClick(form_.get(), Qt::Key_Return);
-  EXPECT_EQ(form_->CmdSwitch->Caption(), "Stop");
+  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
 }
 
 }  // namespace

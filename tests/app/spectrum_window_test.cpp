@@ -32,7 +32,7 @@ class SpectrumWindow : public FormTest {
 
   // A block of silence with one raw sample `raw` at index `at`.
   std::vector<std::int16_t> OneSample(std::int16_t raw, std::size_t at) {
-    std::vector<std::int16_t> block(static_cast<std::size_t>(form_->dblBins), 0);
+    std::vector<std::int16_t> block(static_cast<std::size_t>(parts_->dblBins), 0);
     block[at] = raw;
     return block;
   }
@@ -44,29 +44,29 @@ TEST_F(SpectrumWindow, OverloadTurnsTheTraceRedStrictlyBeyondHalfScale) {
       {16385, 0.500030517578125, kTraceRed}, {-16385, -0.500030517578125, kTraceRed},
       {32767, 0.999969482421875, kTraceRed}, {-32768, -1.0, kTraceRed},
   };
-  form_->cboBins->SetListIndex(8);  // N = 64
+  parts_->cboBins->SetListIndex(8);  // N = 64
   ClickStartStop();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
     RecordBlock(OneSample(c.raw, 63));  // the last sample alone decides
-    EXPECT_EQ(form_->dblSample, c.scaled);
-    EXPECT_EQ(form_->lngTraceColor, c.color);
+    EXPECT_EQ(parts_->dblSample, c.scaled);
+    EXPECT_EQ(parts_->lngTraceColor, c.color);
   }
   RecordBlock(OneSample(0, 0));  // the next block starts green again
-  EXPECT_EQ(form_->lngTraceColor, kTraceGreen);
+  EXPECT_EQ(parts_->lngTraceColor, kTraceGreen);
 }
 
 TEST_F(SpectrumWindow, AShortBlockLeavesTheArraysAboveNUntouched) {
-  form_->dblRe[64] = 7.0;
-  form_->dblIm[100] = -3.0;
-  form_->dblTrace1[33] = 12.5;
-  form_->cboBins->SetListIndex(8);  // N = 64
+  parts_->dblRe[64] = 7.0;
+  parts_->dblIm[100] = -3.0;
+  parts_->dblTrace1[33] = 12.5;
+  parts_->cboBins->SetListIndex(8);  // N = 64
   ClickStartStop();
   RecordBlock(OneSample(1000, 5));
-  EXPECT_EQ(form_->dblRe[64], 7.0);
-  EXPECT_EQ(form_->dblIm[100], -3.0);
-  EXPECT_EQ(form_->dblTrace1[33], 12.5);
-  EXPECT_NE(form_->dblTrace1[32], 0.0);
+  EXPECT_EQ(parts_->dblRe[64], 7.0);
+  EXPECT_EQ(parts_->dblIm[100], -3.0);
+  EXPECT_EQ(parts_->dblTrace1[33], 12.5);
+  EXPECT_NE(parts_->dblTrace1[32], 0.0);
 }
 
 // A full-scale-ish sine at `hz` for the rate and length in force.
@@ -80,8 +80,8 @@ std::vector<std::int16_t> Sine(double hz, int rate, int n, double amplitude = 16
 TEST_F(SpectrumWindow, ABeltAt110HzReadsAs110) {
   ClickStartStop();
   RecordBlock(Sine(110.34765625, 5512, 8192));  // bin 164
-  EXPECT_EQ(form_->Label12->Caption(), "110");
-  EXPECT_EQ(form_->lngTraceColor, kTraceGreen);
+  EXPECT_EQ(parts_->Label12->Caption(), "110");
+  EXPECT_EQ(parts_->lngTraceColor, kTraceGreen);
 }
 
 TEST_F(SpectrumWindow, PeakReadoutSurvivesADecimalCommaLocale) {
@@ -89,64 +89,64 @@ TEST_F(SpectrumWindow, PeakReadoutSurvivesADecimalCommaLocale) {
   if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
   ClickStartStop();
   RecordBlock(Sine(74.013671875, 5512, 8192));  // bin 110: the kept position is 160.09...
-  const QString kept = form_->Label10->Caption();
-  const QString readout = form_->Label12->Caption();
+  const QString kept = parts_->Label10->Caption();
+  const QString readout = parts_->Label12->Caption();
   setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_TRUE(kept.startsWith("160.09")) << kept.toStdString();
   EXPECT_EQ(readout, "74");  // read back as 160 it would show 73
 }
 
 TEST_F(SpectrumWindow, HiddenTraceModeControlsTakeEffect) {
-  form_->cboBins->SetListIndex(8);  // N = 64
+  parts_->cboBins->SetListIndex(8);  // N = 64
   ClickStartStop();
   RecordBlock(Sine(86.125, 5512, 64));  // bin 1 of 64 at 5512 Hz
-  const double loud = form_->dblTrace1[1];
+  const double loud = parts_->dblTrace1[1];
 
-  form_->optMaxhold->SetValue(true);
+  parts_->optMaxhold->SetValue(true);
   RecordBlock(OneSample(0, 0));  // silence cannot lower a held level
-  EXPECT_EQ(form_->dblTrace1[1], loud);
+  EXPECT_EQ(parts_->dblTrace1[1], loud);
 
-  form_->optAverage->SetValue(true);
-  form_->scrAVG->SetValue(10);
-  form_->dblTrace1[1] = 0.0;
+  parts_->optAverage->SetValue(true);
+  parts_->scrAVG->SetValue(10);
+  parts_->dblTrace1[1] = 0.0;
   RecordBlock(OneSample(0, 0));  // (-140 - 0) / 10 + 0
-  EXPECT_DOUBLE_EQ(form_->dblTrace1[1], -14.0);
+  EXPECT_DOUBLE_EQ(parts_->dblTrace1[1], -14.0);
 
-  form_->scrAVG->SetValue(100);
-  EXPECT_EQ(form_->lblAV->Caption(), "Av 100");
-  form_->scrAVG->SetValue(1);
-  EXPECT_EQ(form_->lblAV->Caption(), "Av 1");
+  parts_->scrAVG->SetValue(100);
+  EXPECT_EQ(parts_->lblAV->Caption(), "Av 100");
+  parts_->scrAVG->SetValue(1);
+  EXPECT_EQ(parts_->lblAV->Caption(), "Av 1");
 }
 
 TEST_F(SpectrumWindow, TraceTwoButtonsStoreAndSwitch) {
-  EXPECT_EQ(form_->cmdTracemath->Caption(), "Trace 1- Trace 2 ON");
-  form_->cmdTracemath->click();
-  EXPECT_TRUE(form_->blnTraceMath);
-  EXPECT_EQ(form_->cmdTracemath->Caption(), "Trace 1 - Trace 2 OFF");
-  form_->cmdTracemath->click();
-  EXPECT_FALSE(form_->blnTraceMath);
-  EXPECT_EQ(form_->cmdTracemath->Caption(), "Trace 1 - Trace 2 ON");
+  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1- Trace 2 ON");
+  parts_->cmdTracemath->click();
+  EXPECT_TRUE(parts_->blnTraceMath);
+  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1 - Trace 2 OFF");
+  parts_->cmdTracemath->click();
+  EXPECT_FALSE(parts_->blnTraceMath);
+  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1 - Trace 2 ON");
 
-  form_->cmdDisplaytrace->click();
-  EXPECT_TRUE(form_->blnShowTrace2);
-  EXPECT_EQ(form_->cmdDisplaytrace->Caption(), "Trace 2 OFF");
-  form_->cmdDisplaytrace->click();
-  EXPECT_FALSE(form_->blnShowTrace2);
-  EXPECT_EQ(form_->cmdDisplaytrace->Caption(), "Display Trace 2");
+  parts_->cmdDisplaytrace->click();
+  EXPECT_TRUE(parts_->blnShowTrace2);
+  EXPECT_EQ(parts_->cmdDisplaytrace->Caption(), "Trace 2 OFF");
+  parts_->cmdDisplaytrace->click();
+  EXPECT_FALSE(parts_->blnShowTrace2);
+  EXPECT_EQ(parts_->cmdDisplaytrace->Caption(), "Display Trace 2");
 
-  form_->cboBins->SetListIndex(8);  // N = 64
-  for (int i = 0; i <= 32; ++i) form_->dblTrace1[i] = i;
-  form_->cmdStore->click();
-  EXPECT_EQ(form_->dblTrace2[31], 31.0);
-  EXPECT_EQ(form_->dblTrace2[33], 32.0);
-  EXPECT_EQ(form_->dblTrace2[8192], 32.0);
-  EXPECT_EQ(form_->dblTrace2[8193], 0.0);
+  parts_->cboBins->SetListIndex(8);  // N = 64
+  for (int i = 0; i <= 32; ++i) parts_->dblTrace1[i] = i;
+  parts_->cmdStore->click();
+  EXPECT_EQ(parts_->dblTrace2[31], 31.0);
+  EXPECT_EQ(parts_->dblTrace2[33], 32.0);
+  EXPECT_EQ(parts_->dblTrace2[8192], 32.0);
+  EXPECT_EQ(parts_->dblTrace2[8193], 0.0);
 }
 
 class PlotWindow : public FormTest {};
 
 TEST_F(PlotWindow, TheEmptyPlotShowsTheGreyGridAndTheRedTargetLine) {
-  PictureBox* pic = form_->Picture1;
+  PictureBox* pic = parts_->Picture1;
   const QImage image = pic->image();
   const int mid_row = pic->PixelY(250 + 60);  // inside a grid cell, away from horizontal lines
   EXPECT_EQ(QColor(image.pixel(pic->PixelX(400.002f), mid_row)), QColor(255, 0, 0));
@@ -157,23 +157,23 @@ TEST_F(PlotWindow, TheEmptyPlotShowsTheGreyGridAndTheRedTargetLine) {
 }
 
 TEST_F(PlotWindow, TypingATargetInTheBandMovesTheLine) {
-  PictureBox* pic = form_->Picture1;
+  PictureBox* pic = parts_->Picture1;
   const int row = pic->PixelY(310);
-  form_->Text1->selectAll();
-  QTest::keyClicks(form_->Text1, "200");
+  parts_->Text1->selectAll();
+  QTest::keyClicks(parts_->Text1, "200");
   EXPECT_EQ(QColor(pic->image().pixel(pic->PixelX(1000.005f), row)), QColor(255, 0, 0));
   EXPECT_NE(QColor(pic->image().pixel(pic->PixelX(400.002f), row)), QColor(255, 0, 0));
-  form_->Text1->selectAll();
-  QTest::keyClicks(form_->Text1, "49");  // outside the band: the plot keeps its line
+  parts_->Text1->selectAll();
+  QTest::keyClicks(parts_->Text1, "49");  // outside the band: the plot keeps its line
   EXPECT_EQ(QColor(pic->image().pixel(pic->PixelX(1000.005f), row)), QColor(255, 0, 0));
 }
 
 TEST_F(PlotWindow, CursorReadoutUsesTheLocaleDecimalSeparator) {
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  PictureBox* pic = form_->Picture1;
+  PictureBox* pic = parts_->Picture1;
   QTest::mouseMove(pic, QPoint(pic->PixelX(100) , pic->PixelY(500)));
-  const QString text = form_->Label6->Caption();
+  const QString text = parts_->Label6->Caption();
   QLocale::setDefault(saved);
   ASSERT_TRUE(text.contains(',')) << text.toStdString();
   EXPECT_NEAR(Val(text.toStdString().replace(text.indexOf(','), 1, ".")), 65.0, 0.2);
@@ -181,28 +181,28 @@ TEST_F(PlotWindow, CursorReadoutUsesTheLocaleDecimalSeparator) {
 
 TEST_F(PlotWindow, LevelControlsRescaleThroughTheirScrollBars) {
   // One arrow step on each bar, as a user would click it.
-  const QPoint top_arrow(form_->scrReflvl->width() / 2, 3);
-  const QPoint bottom_arrow(form_->scrdBdiv->width() / 2, form_->scrdBdiv->height() - 3);
-  QTest::mouseClick(form_->scrReflvl, Qt::LeftButton, {}, top_arrow);
-  EXPECT_EQ(form_->sngRefLevel, -1.0f);
-  EXPECT_EQ(form_->lblReflvl->Caption(), "Ref: -1 dB");
-  QTest::mouseClick(form_->scrdBdiv, Qt::LeftButton, {}, bottom_arrow);
-  EXPECT_EQ(form_->sngDbPerDiv, 9.0f);
-  EXPECT_EQ(form_->lbldBdiv->Caption(), "9 dB/div");
-  form_->scrT2Offset->SetValue(10);
-  EXPECT_EQ(form_->sngT2Offset, 10.0f);
-  EXPECT_EQ(form_->lblT2Offset->Caption(), "10 dB");
+  const QPoint top_arrow(parts_->scrReflvl->width() / 2, 3);
+  const QPoint bottom_arrow(parts_->scrdBdiv->width() / 2, parts_->scrdBdiv->height() - 3);
+  QTest::mouseClick(parts_->scrReflvl, Qt::LeftButton, {}, top_arrow);
+  EXPECT_EQ(parts_->sngRefLevel, -1.0f);
+  EXPECT_EQ(parts_->lblReflvl->Caption(), "Ref: -1 dB");
+  QTest::mouseClick(parts_->scrdBdiv, Qt::LeftButton, {}, bottom_arrow);
+  EXPECT_EQ(parts_->sngDbPerDiv, 9.0f);
+  EXPECT_EQ(parts_->lbldBdiv->Caption(), "9 dB/div");
+  parts_->scrT2Offset->SetValue(10);
+  EXPECT_EQ(parts_->sngT2Offset, 10.0f);
+  EXPECT_EQ(parts_->lblT2Offset->Caption(), "10 dB");
 }
 
 TEST_F(PlotWindow, BrightnessAndScreenOptionsRedrawAtOnce) {
-  PictureBox* pic = form_->Picture1;
-  form_->scrGridBrightness->SetValue(255);
-  EXPECT_EQ(form_->lngGridColor, 0xFFFFFF);
+  PictureBox* pic = parts_->Picture1;
+  parts_->scrGridBrightness->SetValue(255);
+  EXPECT_EQ(parts_->lngGridColor, 0xFFFFFF);
   EXPECT_EQ(QColor(pic->image().pixel(pic->PixelX(0), pic->PixelY(310))), QColor(Qt::white));
-  form_->scrBckBrightness->SetValue(128);
+  parts_->scrBckBrightness->SetValue(128);
   EXPECT_EQ(QColor(pic->image().pixel(pic->PixelX(250), pic->PixelY(310))),
             QColor(128, 128, 128));
-  form_->chkSmall->SetValue(1);  // the frame shrinks into the upper-left part
+  parts_->chkSmall->SetValue(1);  // the frame shrinks into the upper-left part
   EXPECT_EQ(QColor(pic->image().pixel(pic->PixelX(1000), pic->PixelY(310))), QColor(Qt::white));
   EXPECT_LT(pic->PixelX(1000), pic->width() / 2);
 }

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "audio/block_wait.h"
 #include "audio/wave_input.h"
+#include "e2e/portaudio_suite.h"
 #include "e2e/sound_server.h"
 #include "platform/portaudio_backend.h"
 #include "sound/continuity.h"
@@ -21,16 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class PortAudioCapture : public ::testing::Test {
+class PortAudioCapture : public testing::PortAudioSuite {
  protected:
-  static void SetUpTestSuite() {
-    backend_ = platform::CreatePortAudioBackend();
-    platform::SetWaveInBackend(backend_);
-  }
-  static void TearDownTestSuite() {
-    platform::SetWaveInBackend(nullptr);
-    backend_.reset();
-  }
   void SetUp() override {
     if (platform::waveInGetNumDevs() == 0) {
       if (testing::InCi()) FAIL() << "no sound input device: PortAudio lists no input";
@@ -43,15 +37,9 @@ class PortAudioCapture : public ::testing::Test {
   void TearDown() override { Module1::ResetForTests(); }
 
   static bool WaitDone(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      if (Module1::whdr.dwFlags.load(std::memory_order_acquire) & platform::WHDR_DONE) return true;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return false;
+    return testing::WaitForBlock(limit, std::chrono::microseconds(200));
   }
 
-  static inline std::shared_ptr<platform::WaveInBackend> backend_;
   std::string rate_text_ = "48000";
   std::vector<std::string> boxes_;
 };

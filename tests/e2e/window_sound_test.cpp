@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/form_fixture.h"
 #include "app/main_window.h"
 #include "audio/block_path.h"
 #include "audio/wave_input.h"
+#include "e2e/portaudio_suite.h"
 #include "e2e/sound_server.h"
 #include "ui/message_box.h"
 #include "platform/portaudio_backend.h"
@@ -36,29 +38,20 @@ struct Block {
   std::int32_t color;  // lngTraceColor
 };
 
-class WindowSound : public ::testing::Test {
+class WindowSound : public testing::PortAudioSuite {
  protected:
-  static void SetUpTestSuite() {
-    backend_ = platform::CreatePortAudioBackend();
-    platform::SetWaveInBackend(backend_);
-  }
-  static void TearDownTestSuite() {
-    platform::SetWaveInBackend(nullptr);
-    backend_.reset();
-  }
-
   void SetUp() override {
     QUORVEL_REQUIRE_SOUND_SERVER();
     Module1::ResetForTests();
     interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
         [this](const QString& text, const QString&) { boxes_.push_back(text.toStdString()); });
     form_ = std::make_unique<Form9>();
-    form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    form_->FormActivate();
+    parts_ = std::make_unique<Form9::TestAccess>(*form_);
+    testing::ShowAndStart(*parts_);
   }
 
   void TearDown() override {
+    parts_.reset();
     form_.reset();
     interceptor_.reset();
     Module1::ResetForTests();
@@ -76,8 +69,8 @@ class WindowSound : public ::testing::Test {
   }
 
   void Start() {
-    ASSERT_EQ(form_->CmdSwitch->Caption(), QStringLiteral("Start"));
-    QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);
+    ASSERT_EQ(parts_->CmdSwitch->Caption(), QStringLiteral("Start"));
+    QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton);
     last_buffer_ = Module1::hBufferMem;
   }
 
@@ -85,14 +78,14 @@ class WindowSound : public ::testing::Test {
   // block is followed by a new capture buffer) and returns what each showed.
   std::vector<Block> WaitBlocks(int count) {
     std::vector<Block> blocks;
-    const double block_s = form_->dblBins / form_->lngSampleRate;
+    const double block_s = parts_->dblBins / parts_->lngSampleRate;
     const auto deadline = Clock::now() + std::chrono::milliseconds(
                                              static_cast<int>((count + 2) * block_s * 1000) + 4000);
     while (static_cast<int>(blocks.size()) < count && Clock::now() < deadline) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (Module1::hBufferMem != last_buffer_) {
         last_buffer_ = Module1::hBufferMem;
-        blocks.push_back({form_->Label12->Caption().toInt(), form_->lngTraceColor});
+        blocks.push_back({parts_->Label12->Caption().toInt(), parts_->lngTraceColor});
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -102,14 +95,14 @@ class WindowSound : public ::testing::Test {
 
   // Frequency of the bin a tone of `hz` falls in, at the window's current rate and length.
   double BinHz(double hz) const {
-    const double width = form_->lngSampleRate / form_->dblBins;
+    const double width = parts_->lngSampleRate / parts_->dblBins;
     return std::round(hz / width) * width;
   }
 
-  static inline std::shared_ptr<platform::WaveInBackend> backend_;
   std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
   std::vector<std::string> boxes_;
   std::unique_ptr<Form9> form_;
+  std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
   platform::HGLOBAL last_buffer_ = 0;
 };
 
@@ -147,8 +140,8 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Pick(form_->cboSRate, c.rate);
-    Pick(form_->cboBins, c.bins);
+    Pick(parts_->cboSRate, c.rate);
+    Pick(parts_->cboBins, c.bins);
     testing::Player player(testing::ToPcm16(c.sound), kPlayRate);
     ASSERT_TRUE(player.Running());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -169,14 +162,14 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
     for (const Block& b : blocks)
       std::printf(" %d%s", b.reading, b.color == kTraceRed ? " red" : "");
     std::printf("\n");
-    QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);  // Stop
+    QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton);  // Stop
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   }
 }
 
 TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
-  Pick(form_->cboSRate, "48000");
-  Pick(form_->cboBins, "16384");
+  Pick(parts_->cboSRate, "48000");
+  Pick(parts_->cboBins, "16384");
   testing::Player player(testing::ToPcm16(testing::Silence(kPlayRate, 3)), kPlayRate);
   Start();
   const std::vector<Block> blocks = WaitBlocks(3);
@@ -191,12 +184,12 @@ TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
 }
 
 TEST_F(WindowSound, StopReleasesTheDevice) {
-  Pick(form_->cboSRate, "48000");
-  Pick(form_->cboBins, "16384");
+  Pick(parts_->cboSRate, "48000");
+  Pick(parts_->cboBins, "16384");
   Start();
   ASSERT_EQ(WaitBlocks(1).size(), 1u);
   EXPECT_GE(testing::SourceOutputs(), 1) << "recording, yet the server lists no stream";
-  QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);
+  QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton);
   const auto deadline = Clock::now() + std::chrono::seconds(3);
   while (testing::SourceOutputs() != 0 && Clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -207,27 +200,27 @@ TEST_F(WindowSound, StopReleasesTheDevice) {
 
 TEST_F(WindowSound, PickingRateOrLengthWhileMeasuringKeepsTheReadingRight) {
   struct Case {
-    ui::ComboBox* Form9::*box;
+    ui::ComboBox* box;
     const char* entry;
   };
-  Pick(form_->cboSRate, "48000");
-  Pick(form_->cboBins, "16384");
+  Pick(parts_->cboSRate, "48000");
+  Pick(parts_->cboBins, "16384");
   testing::Player player(testing::ToPcm16(testing::Tones(kPlayRate, 12, {{124, 0.3}})),
                          kPlayRate);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Start();
   ASSERT_EQ(WaitBlocks(2).size(), 2u);
-  for (const Case& c : {Case{&Form9::cboBins, "4096"}, Case{&Form9::cboSRate, "11025"},
-                        Case{&Form9::cboBins, "8192"}}) {
+  for (const Case& c : {Case{parts_->cboBins, "4096"}, Case{parts_->cboSRate, "11025"},
+                        Case{parts_->cboBins, "8192"}}) {
     SCOPED_TRACE(c.entry);
-    Pick(form_.get()->*c.box, c.entry);
+    Pick(c.box, c.entry);
     last_buffer_ = Module1::hBufferMem;  // the pick restarted capture
     const std::vector<Block> blocks = WaitBlocks(2);
     ASSERT_EQ(blocks.size(), 2u);
     for (const Block& b : blocks) EXPECT_NEAR(b.reading, BinHz(124), 1.0);
   }
-  EXPECT_EQ(form_->lngSampleRate, 11025);
-  EXPECT_EQ(form_->dblBins, 8192);
+  EXPECT_EQ(parts_->lngSampleRate, 11025);
+  EXPECT_EQ(parts_->dblBins, 8192);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 

@@ -11,18 +11,10 @@
 
 #include <vector>
 
+#include "ui/address_sink.h"
 #include "ui/fake_programs.h"
 
 namespace quorvel::testing {
-
-// Receives the addresses the desktop would open for the test scheme.
-class AddressSink : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public Q_SLOTS:
-  void Open(const QUrl& url) { opened.push_back(url); }
-};
 
 namespace {
 
@@ -111,5 +103,3 @@ TEST(OpenAddress, AnEmptyOrBrokenAddressOpensNothing) {
 
 }  // namespace
 }  // namespace quorvel::testing
-
-#include "launcher_test.moc"

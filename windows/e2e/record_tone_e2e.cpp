@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/block_wait.h"
 #include "audio/wave_input.h"
 #include "platform/wave_in.h"
 
@@ -32,15 +33,6 @@ class SystemCapture : public ::testing::Test {
                        [this](const std::string& text) { boxes_.push_back(text); }});
   }
   void TearDown() override { Module1::ResetForTests(); }
-
-  static bool WaitDone(std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      if (Module1::whdr.dwFlags.load(std::memory_order_acquire) & platform::WHDR_DONE) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
 
   std::vector<std::string> boxes_;
 };
@@ -63,7 +55,7 @@ TEST_F(SystemCapture, RecordsABlockWithThePlayedTone) {
   const auto t0 = Clock::now();
   ASSERT_TRUE(Module1::StartInput()) << (boxes_.empty() ? "" : boxes_[0]);
   ASSERT_TRUE(boxes_.empty()) << boxes_[0];
-  ASSERT_TRUE(WaitDone(std::chrono::seconds(10)));
+  ASSERT_TRUE(testing::WaitForBlock(std::chrono::seconds(10), std::chrono::milliseconds(1)));
   const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   EXPECT_GT(seconds, 0.9 * kSamples / kRate) << "the block cannot arrive sooner than it lasts";
   EXPECT_EQ(Module1::whdr.dwBytesRecorded, 2u * kSamples);
