@@ -10,6 +10,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -438,9 +439,17 @@ void Image::SetPicture(const QPixmap& picture) { setPixmap(picture); }
 // ---------------------------------------------------------------------------------------------
 // Timer
 
+namespace {
+// The event a Wake() posts to the timer's thread.
+QEvent::Type WakeEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+}  // namespace
+
 Timer::Timer(QObject* parent) : QObject(parent) {
   timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &Timer::Tick);
+  connect(&timer_, &QTimer::timeout, this, &Timer::OnExpiry);
 }
 
 int Timer::Interval() const { return interval_; }
@@ -457,12 +466,70 @@ void Timer::SetEnabled(bool enabled) {
   Apply();
 }
 
-void Timer::Apply() {
-  if (enabled_ && interval_ > 0) {
-    timer_.start(interval_);
-  } else {
-    timer_.stop();
+bool Timer::OnDemand() const { return on_demand_; }
+
+void Timer::SetOnDemand(bool on_demand) {
+  on_demand_ = on_demand;
+  wake_owed_ = false;
+  Apply();
+}
+
+void Timer::Wake() {
+  if (!wake_posted_.exchange(true, std::memory_order_acq_rel))
+    QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
+}
+
+bool Timer::event(QEvent* e) {
+  if (e->type() == WakeEventType()) {
+    wake_posted_.store(false, std::memory_order_release);
+    if (on_demand_) {
+      wake_owed_ = true;
+      Schedule();
+    }
+    return true;
   }
+  return QObject::event(e);
+}
+
+void Timer::Apply() {
+  interval_start_ = Clock::now();
+  timer_.stop();
+  if (on_demand_) {
+    timer_.setSingleShot(true);
+    Schedule();
+  } else if (enabled_ && interval_ > 0) {
+    timer_.setSingleShot(false);
+    timer_.start(interval_);
+  }
+}
+
+// On demand: arms the single shot for the earliest moment the owed tick may come.
+void Timer::Schedule() {
+  if (!wake_owed_ || !enabled_ || interval_ <= 0) {
+    timer_.stop();
+    return;
+  }
+  const auto due = interval_start_ + std::chrono::milliseconds(interval_);
+  const auto now = Clock::now();
+  // Whole milliseconds, rounded up: the expiry must not come before `due`.
+  const auto wait = due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now)
+                              : std::chrono::milliseconds(0);
+  timer_.start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT_MAX)));
+}
+
+void Timer::OnExpiry() {
+  if (!on_demand_) {
+    Q_EMIT Tick();
+    return;
+  }
+  if (!wake_owed_ || !enabled_ || interval_ <= 0) return;
+  if (Clock::now() < interval_start_ + std::chrono::milliseconds(interval_)) {
+    Schedule();  // an early expiry: wait for the rest
+    return;
+  }
+  wake_owed_ = false;
+  interval_start_ = Clock::now();
+  Q_EMIT Tick();
 }
 
 }  // namespace quorvel::ui
