@@ -27,19 +27,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "app/form_access.h"
 #include "app/main_window.h"
 #include "audio/wave_input.h"
 #include "platform/portaudio_backend.h"
 #include "platform/wave_in.h"
-
-extern char** environ;
+#include "sound/player.h"
 
 namespace {
 
@@ -70,37 +63,6 @@ std::vector<std::int16_t> Plucks(double hz, double period_s, double seconds) {
     pcm[i] = static_cast<std::int16_t>(std::lround(v * 32767));
   }
   return pcm;
-}
-
-// Plays `pcm` into the default sink with pacat (100 ms buffer, so a busy machine does not make
-// gaps in the played sound). Returns the player's process id.
-pid_t Play(const std::vector<std::int16_t>& pcm, std::string& path) {
-  char name[] = "/tmp/quorvel-measure-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return -1;
-  path = name;
-  const auto* bytes = reinterpret_cast<const char*>(pcm.data());
-  std::size_t left = pcm.size() * 2;
-  while (left > 0) {
-    const ssize_t n = write(fd, bytes, left);
-    if (n <= 0) break;
-    bytes += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  close(fd);
-  std::vector<std::string> args = {"pacat",        "--playback",   "--raw",
-                                    "--format=s16le", "--channels=1", "--rate=48000",
-                                    "--latency-msec=100"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "pacat", &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
 void Pick(quorvel::ui::ComboBox* box, const char* text) {
@@ -217,9 +179,8 @@ int main(int argc, char** argv) {
                        shown * 1e-9 - onset_captured_s});
   });
 
-  std::string path;
-  const pid_t player = Play(Plucks(kPluckHz, 1.37 * block_s, seconds + 5), path);
-  if (player < 0) {
+  quorvel::testing::Player player(Plucks(kPluckHz, 1.37 * block_s, seconds + 5), kPlayRate);
+  if (!player.Running()) {
     std::fprintf(stderr, "cannot start pacat\n");
     return 1;
   }
@@ -229,9 +190,7 @@ int main(int argc, char** argv) {
   RunFor(static_cast<int>(seconds * 1000));
   const auto after = quorvel::platform::GetPortAudioStats(*backend);
   QTest::mouseClick(parts.CmdSwitch, Qt::LeftButton);  // Stop
-  kill(player, SIGTERM);
-  waitpid(player, nullptr, 0);
-  unlink(path.c_str());
+  player.Stop();
 
   const double recorded = static_cast<double>(after.samples_recorded - before.samples_recorded);
   const double between =
