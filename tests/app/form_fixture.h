@@ -67,6 +67,14 @@ class FormTest : public ::testing::Test {
 
   void ClickStartStop() { QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton); }
 
+  // From now on the scripted input plays `samples` over and over (silence while it is empty). It is
+  // read at delivery time, so a change takes effect in the stream already open.
+  void LoopSignal(const std::vector<std::int16_t>& samples) {
+    backend_->SetSignal([&samples](std::uint64_t i, std::uint32_t) {
+      return samples.empty() ? std::int16_t{0} : samples[i % samples.size()];
+    });
+  }
+
   // Fills the queued buffer completely, then runs one tick.
   void RecordBlockAndTick() {
     backend_->Feed(static_cast<std::size_t>(parts_->dblBins));

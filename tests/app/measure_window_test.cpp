@@ -18,9 +18,7 @@ class MeasureWindow : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    backend_->SetSignal([this](std::uint64_t i, std::uint32_t) {
-      return block_.empty() ? std::int16_t{0} : block_[i % block_.size()];
-    });
+    LoopSignal(block_);
   }
   std::vector<std::int16_t> block_;
 };

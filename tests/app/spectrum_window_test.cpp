@@ -16,10 +16,7 @@ class SpectrumWindow : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
-    // Read at delivery time, so a new block takes effect in the stream already open.
-    backend_->SetSignal([this](std::uint64_t i, std::uint32_t) {
-      return samples_.empty() ? std::int16_t{0} : samples_[i % samples_.size()];
-    });
+    LoopSignal(samples_);
   }
 
   // Plays `samples` from the start of the next block and records one block of the current length.
@@ -119,20 +116,25 @@ TEST_F(SpectrumWindow, HiddenTraceModeControlsTakeEffect) {
 }
 
 TEST_F(SpectrumWindow, TraceTwoButtonsStoreAndSwitch) {
-  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1- Trace 2 ON");
-  parts_->cmdTracemath->click();
-  EXPECT_TRUE(parts_->blnTraceMath);
-  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1 - Trace 2 OFF");
-  parts_->cmdTracemath->click();
-  EXPECT_FALSE(parts_->blnTraceMath);
-  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1 - Trace 2 ON");
-
-  parts_->cmdDisplaytrace->click();
-  EXPECT_TRUE(parts_->blnShowTrace2);
-  EXPECT_EQ(parts_->cmdDisplaytrace->Caption(), "Trace 2 OFF");
-  parts_->cmdDisplaytrace->click();
-  EXPECT_FALSE(parts_->blnShowTrace2);
-  EXPECT_EQ(parts_->cmdDisplaytrace->Caption(), "Display Trace 2");
+  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1- Trace 2 ON");  // as designed
+  struct Case {
+    ui::CommandButton* button;
+    const bool* flag;         // the state the button switches
+    const char* caption_on;   // after the first click: what the next click turns off
+    const char* caption_off;  // after the second
+  };
+  for (const Case& c :
+       {Case{parts_->cmdTracemath, &parts_->blnTraceMath, "Trace 1 - Trace 2 OFF",
+             "Trace 1 - Trace 2 ON"},
+        Case{parts_->cmdDisplaytrace, &parts_->blnShowTrace2, "Trace 2 OFF", "Display Trace 2"}}) {
+    SCOPED_TRACE(c.caption_off);
+    c.button->click();
+    EXPECT_TRUE(*c.flag);
+    EXPECT_EQ(c.button->Caption(), c.caption_on);
+    c.button->click();
+    EXPECT_FALSE(*c.flag);
+    EXPECT_EQ(c.button->Caption(), c.caption_off);
+  }
 
   parts_->cboBins->SetListIndex(8);  // N = 64
   for (int i = 0; i <= 32; ++i) parts_->dblTrace1[i] = i;
