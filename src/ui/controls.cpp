@@ -7,12 +7,16 @@
 #include <QPalette>
 #include <QShortcut>
 #include <QStyle>
+#include <QSocketNotifier>
 #include <QValidator>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvel::ui {
 
@@ -439,17 +443,22 @@ void Image::SetPicture(const QPixmap& picture) { setPixmap(picture); }
 // ---------------------------------------------------------------------------------------------
 // Timer
 
-namespace {
-// The event a Wake() posts to the timer's thread.
-QEvent::Type WakeEventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-}  // namespace
-
 Timer::Timer(QObject* parent) : QObject(parent) {
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &Timer::OnExpiry);
+  // A wake comes from the audio thread: a write() of one byte is all it may do there (posting a
+  // Qt event would allocate and take the event queue's lock on that thread).
+  if (pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_notifier_ = new QSocketNotifier(wake_pipe_[0], QSocketNotifier::Read, this);
+    connect(wake_notifier_, &QSocketNotifier::activated, this, &Timer::OnWake);
+  }
+}
+
+Timer::~Timer() {
+  delete wake_notifier_;
+  for (int fd : wake_pipe_) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 int Timer::Interval() const { return interval_; }
@@ -475,20 +484,21 @@ void Timer::SetOnDemand(bool on_demand) {
 }
 
 void Timer::Wake() {
-  if (!wake_posted_.exchange(true, std::memory_order_acq_rel))
-    QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
+  if (wake_posted_.exchange(true, std::memory_order_acq_rel)) return;  // one already on its way
+  const char byte = 1;
+  // The pipe is empty while no wake is in flight, so the write cannot block or find it full.
+  if (write(wake_pipe_[1], &byte, 1) != 1) wake_posted_.store(false, std::memory_order_release);
 }
 
-bool Timer::event(QEvent* e) {
-  if (e->type() == WakeEventType()) {
-    wake_posted_.store(false, std::memory_order_release);
-    if (on_demand_) {
-      wake_owed_ = true;
-      Schedule();
-    }
-    return true;
+void Timer::OnWake() {
+  char bytes[16];
+  while (read(wake_pipe_[0], bytes, sizeof bytes) > 0) {
   }
-  return QObject::event(e);
+  wake_posted_.store(false, std::memory_order_release);
+  if (on_demand_) {
+    wake_owed_ = true;
+    Schedule();
+  }
 }
 
 void Timer::Apply() {

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 class QShortcut;
+class QSocketNotifier;
 
 namespace quorvel::ui {
 
@@ -316,6 +317,9 @@ class Timer : public QObject {
   Q_OBJECT
  public:
   explicit Timer(QObject* parent = nullptr);
+  ~Timer() override;
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
 
   // Interval in milliseconds, 0..2^31-1; 0 stops the ticks (the timer stays Enabled()).
   int Interval() const;
@@ -328,15 +332,13 @@ class Timer : public QObject {
   bool OnDemand() const;
   void SetOnDemand(bool on_demand);
   // Asks for a Tick() in on-demand mode (ignored when periodic). Safe to call from any thread,
-  // also from a real-time one: it posts at most one event at a time and never blocks for long.
-  // Must not be called once the timer's destruction has begun.
+  // also from an audio callback: it allocates nothing, takes no lock and touches no Qt object
+  // there; at most one wake-up byte is in flight at a time. Must not be called once the timer's
+  // destruction has begun.
   void Wake();
 
  Q_SIGNALS:
   void Tick();
-
- protected:
-  bool event(QEvent* e) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -344,6 +346,7 @@ class Timer : public QObject {
   void Apply();
   void Schedule();
   void OnExpiry();
+  void OnWake();
 
   QTimer timer_;  // periodic: the expiries; on demand: the wait for the next tick's earliest time
   int interval_ = 0;
@@ -351,7 +354,10 @@ class Timer : public QObject {
   bool on_demand_ = false;
   bool wake_owed_ = false;                // a wake has come and its tick has not
   Clock::time_point interval_start_{};    // the last tick, or the last restart of the interval
-  std::atomic<bool> wake_posted_{false};  // a wake event is on its way to this thread
+  std::atomic<bool> wake_posted_{false};  // a wake-up is on its way to this thread
+  // The self-pipe a Wake() writes one byte into; the notifier reads it on the timer's thread.
+  int wake_pipe_[2] = {-1, -1};
+  QSocketNotifier* wake_notifier_ = nullptr;
 };
 
 }  // namespace quorvel::ui
