@@ -152,7 +152,8 @@ class Form9 : public QWidget {
   void cmdTracemath_Click();
   void Picture1_MouseMove(double x, double y);
 
-  char DecimalSeparator() const;
+  // The locale's decimal separator as UTF-8.
+  std::string DecimalSeparator() const;
 
   bool activated_ = false;
 };

@@ -52,7 +52,7 @@ void DrawGrid(Canvas& canvas, const GridSettings& g) {
   canvas.Line(xt, -20.0f, xt, 1020.0f, kTargetLineColour);
 }
 
-std::string CursorFrequencyText(double x, char decimal_sep) {
+std::string CursorFrequencyText(double x, std::string_view decimal_sep) {
   return SingleToText(static_cast<float>(x / kHzToX + 50), decimal_sep);
 }
 
@@ -90,7 +90,7 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
       if (f > kPeakMinHz && y < best) {
         best = y;
         // Written with '.' and read back with Val: one format whatever the user's locale.
-        label10 = DoubleToText(static_cast<double>(f - 50.0f) * kHzToPeakX, '.');
+        label10 = DoubleToText(static_cast<double>(f - 50.0f) * kHzToPeakX, ".");
       }
     }
     if (f > kBandHighHz) break;  // heights already stored at j, the end marker's index
@@ -104,7 +104,7 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
   const double xm = Val(label10);
   const float xmf = static_cast<float>(xm);
   canvas.Line(xmf, -20.0f, xmf, 1020.0f, kScalePeakLineColour);
-  return DoubleToText(std::floor(xm / kHzToX + 50), '.');
+  return DoubleToText(std::floor(xm / kHzToX + 50), ".");
 }
 
 void PlotTraces(Canvas& canvas, std::int32_t colour, bool bw, std::int32_t grid_brightness,
@@ -135,15 +135,15 @@ void PlotTraces(Canvas& canvas, std::int32_t colour, bool bw, std::int32_t grid_
   canvas.Line(xm, -40.0f, xm, 1040.0f, kPeakMarkerColour);
 }
 
-std::string RefLevelCaption(float sngRefLevel, char decimal_sep) {
+std::string RefLevelCaption(float sngRefLevel, std::string_view decimal_sep) {
   return "Ref: " + SingleToText(sngRefLevel, decimal_sep) + " dB";
 }
 
-std::string DbPerDivCaption(float sngDbPerDiv, char decimal_sep) {
+std::string DbPerDivCaption(float sngDbPerDiv, std::string_view decimal_sep) {
   return SingleToText(sngDbPerDiv, decimal_sep) + " dB/div";
 }
 
-std::string T2OffsetCaption(float sngT2Offset, char decimal_sep) {
+std::string T2OffsetCaption(float sngT2Offset, std::string_view decimal_sep) {
   return SingleToText(sngT2Offset, decimal_sep) + " dB";
 }
 

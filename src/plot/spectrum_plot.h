@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "plot/canvas.h"
 
@@ -49,9 +50,10 @@ float TargetX(double target_hz);
 void DrawGrid(Canvas& canvas, const GridSettings& g);
 
 // Cursor readout for a pointer at plot x (user units, any value): the frequency
-// float(x / 6.6667 + 50) with at most 7 significant digits and `decimal_sep` as the separator.
+// float(x / 6.6667 + 50) with at most 7 significant digits and `decimal_sep` (UTF-8) as the
+// separator.
 // 0 -> "50", 100 -> "64.99992", 1000 -> "199.9993", -100 -> "35.00008".
-std::string CursorFrequencyText(double x, char decimal_sep);
+std::string CursorFrequencyText(double x, std::string_view decimal_sep);
 
 // Scaling values, named as the window names them.
 struct TraceScaling {
@@ -82,7 +84,7 @@ std::int32_t RedrawBinCount(double dblBins);
 // One scaling pass over bins 0..s.count, stopping at the first bin above 200 Hz: writes the plot
 // points of every bin from 50 to 200 Hz and the end markers, and finds the peak — the bin above
 // 55 Hz (up to 200 Hz) drawn highest, lowest frequency first among equals. When a peak is found,
-// `label10` (the kept peak position, in/out) becomes its x as DoubleToText(xp, '.'); it is always
+// `label10` (the kept peak position, in/out) becomes its x as DoubleToText(xp, "."); it is always
 // read back with Val, so the text means the same in every locale ("Label10" reads as 0). Then
 // draws the kept position as a vertical line (xm, -20)..(xm, 1020) in kScalePeakLineColour.
 // Returns the peak readout: floor(xm / 6.6667 + 50) as whole-number digits, e.g. "110".
@@ -100,10 +102,10 @@ void PlotTraces(Canvas& canvas, std::int32_t colour, bool bw, std::int32_t grid_
                 const double* dblY1, const double* dblX2, const double* dblY2,
                 const std::string& label10);
 
-// Captions of the level controls for a scroll-bar value (whole numbers; `decimal_sep` matters
-// only for a fractional value): "Ref: -10 dB", "8 dB/div", "10 dB".
-std::string RefLevelCaption(float sngRefLevel, char decimal_sep = '.');
-std::string DbPerDivCaption(float sngDbPerDiv, char decimal_sep = '.');
-std::string T2OffsetCaption(float sngT2Offset, char decimal_sep = '.');
+// Captions of the level controls for a scroll-bar value (whole numbers; `decimal_sep`, UTF-8,
+// matters only for a fractional value): "Ref: -10 dB", "8 dB/div", "10 dB".
+std::string RefLevelCaption(float sngRefLevel, std::string_view decimal_sep = ".");
+std::string DbPerDivCaption(float sngDbPerDiv, std::string_view decimal_sep = ".");
+std::string T2OffsetCaption(float sngT2Offset, std::string_view decimal_sep = ".");
 
 }  // namespace quorvel

@@ -65,15 +65,15 @@ std::optional<Int> RoundTo(double v) {
   return static_cast<Int>(r);
 }
 
-std::string FormatG(double v, int digits, char decimal_sep) {
+std::string FormatG(double v, int digits, std::string_view decimal_sep) {
   if (v == 0) return "0";  // also turns -0 into "0"
   char buf[64];
   CNumericScope c_numeric;
   std::snprintf(buf, sizeof buf, "%.*G", digits, v);
   std::string s(buf);
   // %G keeps at least two exponent digits with a sign: "1E+10" is the readable form already.
-  for (char& c : s)
-    if (c == '.') c = decimal_sep;
+  if (const std::size_t point = s.find('.'); point != std::string::npos)
+    s.replace(point, 1, decimal_sep);
   return s;
 }
 
@@ -121,7 +121,11 @@ double Val(std::string_view text) {
 std::optional<std::int32_t> RoundToInt32(double v) { return RoundTo<std::int32_t>(v); }
 std::optional<std::int16_t> RoundToInt16(double v) { return RoundTo<std::int16_t>(v); }
 
-std::string SingleToText(float v, char decimal_sep) { return FormatG(v, 7, decimal_sep); }
-std::string DoubleToText(double v, char decimal_sep) { return FormatG(v, 15, decimal_sep); }
+std::string SingleToText(float v, std::string_view decimal_sep) {
+  return FormatG(v, 7, decimal_sep);
+}
+std::string DoubleToText(double v, std::string_view decimal_sep) {
+  return FormatG(v, 15, decimal_sep);
+}
 
 }  // namespace quorvel

@@ -34,13 +34,16 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
 TEST(NumberText, SingleAndDoubleDigits) {
   EXPECT_EQ(SingleToText(static_cast<float>(100 / 6.6667 + 50)), "64.99992");
   EXPECT_EQ(SingleToText(static_cast<float>(1000 / 6.6667 + 50)), "199.9993");
-  EXPECT_EQ(SingleToText(static_cast<float>(-100 / 6.6667 + 50), ','), "35,00008");
+  EXPECT_EQ(SingleToText(static_cast<float>(-100 / 6.6667 + 50), ","), "35,00008");
+  // A separator of more than one byte (U+066B, two bytes in UTF-8) goes in whole.
+  EXPECT_EQ(SingleToText(static_cast<float>(100 / 6.6667 + 50), "\u066B"), "64\u066B99992");
+  EXPECT_EQ(DoubleToText(-0.25, "\u066B"), "-0\u066B25");
   EXPECT_EQ(SingleToText(50.0f), "50");
   EXPECT_EQ(SingleToText(-10.0f), "-10");
   EXPECT_EQ(SingleToText(-0.0f), "0");
   EXPECT_EQ(DoubleToText(1.0 / 3), "0.333333333333333");
   EXPECT_EQ(DoubleToText(34.4921875 * 2), "68.984375");
-  EXPECT_EQ(DoubleToText(0.1 + 0.2, ','), "0,3");
+  EXPECT_EQ(DoubleToText(0.1 + 0.2, ","), "0,3");
 }
 
 TEST(Grey, BrightnessTimesHex010101) {
@@ -57,10 +60,26 @@ TEST(NumberText, IndependentOfTheProcessNumericLocale) {
   locale_t previous = uselocale(comma);
   const double value = Val("402.3179");
   const std::string text = DoubleToText(402.25);
-  const std::string shown = SingleToText(64.5f, ',');
+  const std::string shown = SingleToText(64.5f, ",");
   uselocale(previous);
   freelocale(comma);
   EXPECT_DOUBLE_EQ(value, 402.3179);
   EXPECT_EQ(text, "402.25");
   EXPECT_EQ(shown, "64,5");
+}
+
+// The same under a locale whose own separator is two bytes (U+066B in fa_IR): nothing of it leaks
+// into the texts read or written here.
+TEST(NumberText, IndependentOfAMultiByteNumericLocale) {
+  locale_t persian = newlocale(LC_NUMERIC_MASK, "fa_IR.UTF-8", static_cast<locale_t>(0));
+  if (persian == static_cast<locale_t>(0)) GTEST_SKIP() << "no fa_IR.UTF-8 locale on this machine";
+  locale_t previous = uselocale(persian);
+  const double value = Val("402.3179");
+  const std::string text = DoubleToText(402.25);
+  const std::string shown = SingleToText(64.5f, "\u066B");
+  uselocale(previous);
+  freelocale(persian);
+  EXPECT_DOUBLE_EQ(value, 402.3179);
+  EXPECT_EQ(text, "402.25");
+  EXPECT_EQ(shown, "64\u066B5");
 }
