@@ -203,6 +203,12 @@ std::size_t ScriptedBackend::Feed(std::size_t count) {
   return taken;
 }
 
+std::size_t ScriptedBackend::Skip(std::size_t count) {
+  std::lock_guard lock(state_->mutex);
+  for (ScriptedStream* s : state_->streams) s->index_ += count;
+  return state_->streams.empty() ? 0 : count;
+}
+
 std::vector<std::string> ScriptedBackend::Calls() const {
   std::lock_guard lock(state_->mutex);
   return state_->calls;

@@ -51,6 +51,9 @@ class ScriptedBackend final : public WaveInBackend {
   // Manual fill: produces `count` samples now, on the calling thread, for every open stream; a
   // stream that is not started or has no buffer queued drops them. Returns the samples taken.
   std::size_t Feed(std::size_t count);
+  // Manual fill: `count` samples of the signal go by on every open stream without being
+  // delivered, as an input overflow loses them. Returns `count` when a stream is open, else 0.
+  std::size_t Skip(std::size_t count);
 
   std::vector<std::string> Calls() const;  // names of the wave input calls made, in order
   void ClearCalls();

@@ -125,6 +125,12 @@ MMRESULT waveInClose(HWAVEIN handle);
 // unknown ones too. MMSYSERR_INVALPARAM for a null buffer or size 0.
 MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size);
 
+// Takes back every buffer queued on any open device whose data starts inside the `size` bytes at
+// `block`, marked done (the device stays open). On return no audio thread touches it. GlobalFree
+// calls this before it frees a block, so a buffer whose device could not be reset or stopped is
+// never written after it is freed.
+void ReleaseBuffersIn(const char* block, std::size_t size);
+
 // Selects the backend for all later opens and device queries; null selects the default, the
 // PortAudio backend (created on first use). Devices still open are closed first.
 void SetWaveInBackend(std::shared_ptr<WaveInBackend> backend);
