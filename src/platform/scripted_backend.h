@@ -59,6 +59,10 @@ class ScriptedBackend final : public WaveInBackend {
   void ClearCalls();
   std::vector<OpenRecord> Opens() const;   // every successful open, in order
   std::size_t OpenStreams() const;         // streams open now
+  std::uint64_t OpenCount() const;         // successful opens so far, recorded or not
+  // Whether Calls() and Opens() keep growing (on by default); off for runs of many blocks, whose
+  // memory must stay flat.
+  void SetRecording(bool on);
 
   // WaveInBackend
   std::uint32_t DeviceCount() override;
