@@ -42,9 +42,16 @@ void DrawGrid(Canvas& canvas, const GridSettings& g) {
   const float s = g.small ? 2400.0f : 1200.0f;
   canvas.SetScale(-100.0f, -100.0f, s, s);
   canvas.Clear();
-  // Single-precision counters that include their end value: 11 vertical, 9 horizontal lines.
-  for (float x = 0.0f; x <= 1000.0f; x += 100.0f) canvas.Line(x, 0.0f, x, 1000.0f, g.grid_color);
-  for (float y = 0.0f; y <= 1000.0f; y += 125.0f) canvas.Line(0.0f, y, 1000.0f, y, g.grid_color);
+  // 11 vertical and 9 horizontal lines, both ends included; whole-number steps keep every
+  // position exact.
+  for (int i = 0; i <= 10; ++i) {
+    const float x = 100.0f * static_cast<float>(i);
+    canvas.Line(x, 0.0f, x, 1000.0f, g.grid_color);
+  }
+  for (int i = 0; i <= 8; ++i) {
+    const float y = 125.0f * static_cast<float>(i);
+    canvas.Line(0.0f, y, 1000.0f, y, g.grid_color);
+  }
   // The centre cross and the target line reach 20 units beyond the frame.
   canvas.Line(500.0f, -20.0f, 500.0f, 1020.0f, g.grid_color);
   canvas.Line(-20.0f, 500.0f, 1020.0f, 500.0f, g.grid_color);
