@@ -14,6 +14,7 @@
 
 #include "../tests/dsp/fft_reference.h"
 #include "dsp/fft.h"
+#include "dsp/fft_paths.h"
 #include "dsp/level_spectrum.h"
 
 namespace {
@@ -58,6 +59,15 @@ void RunInPlace(benchmark::State& state) {
 
 void BM_Fft(benchmark::State& state) { RunInPlace<quorvel::FFT>(state); }
 void BM_FftPlainLoops(benchmark::State& state) { RunInPlace<quorvel::test::ReferenceFft>(state); }
+
+// The portable vector path, which a processor without AVX2 runs (the program's FFT with the
+// choice forced, then put back).
+void BM_FftPortablePath(benchmark::State& state) {
+  const quorvel::FftPath chosen = quorvel::ActiveFftPath();
+  quorvel::SetFftPathForTests(quorvel::FftPath::kPortable);
+  RunInPlace<quorvel::FFT>(state);
+  quorvel::SetFftPathForTests(chosen);
+}
 
 // FFTW's double complex transform, planned with FFTW_MEASURE, out of place (its fastest form; the
 // input is left intact, so no reload is needed).
@@ -105,6 +115,7 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 BENCHMARK(BM_Fft) QUORVEL_SIZES;
 BENCHMARK(BM_Fftw) QUORVEL_SIZES;
 BENCHMARK(BM_FftPlainLoops) QUORVEL_SIZES;
+BENCHMARK(BM_FftPortablePath) QUORVEL_SIZES;
 BENCHMARK(BM_MergeLevels)->ComputeStatistics("min", Fastest);
 
 }  // namespace

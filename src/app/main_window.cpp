@@ -9,18 +9,34 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
+#include "audio/block_path.h"
 #include "audio/wave_input.h"
 #include "dsp/fft.h"
 #include "dsp/level_spectrum.h"
 #include "dsp/trace_memory.h"
+#include "platform/launcher.h"
 #include "platform/message_box.h"
 #include "plot/spectrum_plot.h"
+#include "presets/belt_presets.h"
 #include "support/conversions.h"
 
 // The pictures are compiled into the static UI library; the linker keeps them only when they are
 // initialised by name.
 static void InitAssets() { Q_INIT_RESOURCE(assets); }
+
+// Set by the build (CMake cache variables of the same names); a build without them has no
+// utility programs and no donation page, and the two buttons do nothing.
+#ifndef QUORVEL_SETUP_COMMAND_1
+#define QUORVEL_SETUP_COMMAND_1 ""
+#endif
+#ifndef QUORVEL_SETUP_COMMAND_2
+#define QUORVEL_SETUP_COMMAND_2 ""
+#endif
+#ifndef QUORVEL_DONATE_URL
+#define QUORVEL_DONATE_URL ""
+#endif
 
 namespace quorvel {
 
@@ -95,12 +111,14 @@ ui::ComboBox* MakeCombo(QWidget* parent, const char* text, int l, int t, int w, 
 
 }  // namespace
 
-Form9::Form9(QWidget* parent) : QWidget(parent) {
+Form9::Form9(QWidget* parent)
+    : QWidget(parent),
+      strSetupCommands{QString::fromUtf8(QUORVEL_SETUP_COMMAND_1),
+                       QString::fromUtf8(QUORVEL_SETUP_COMMAND_2)},
+      strDonateAddress(QString::fromUtf8(QUORVEL_DONATE_URL)) {
   InitAssets();
   ui::RegisterFontSubstitutes();
-  // The controls were laid out for the classic 8-point dialog font; a wider default font would
-  // cut their captions.
-  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  // The controls were laid out for the classic 8-point dialog font.
   setFont(VbFont(QStringLiteral("MS Sans Serif"), 8, false));
   setWindowTitle(kProgramTitle);
   setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
@@ -252,11 +270,21 @@ void Form9::ConnectHandlers() {
   connect(cmdDisplaytrace, &ui::CommandButton::Click, this, &Form9::cmdDisplaytrace_Click);
   connect(cmdTracemath, &ui::CommandButton::Click, this, &Form9::cmdTracemath_Click);
   connect(Picture1, &PictureBox::mouseMoved, this, &Form9::Picture1_MouseMove);
-  // A target typed or set within the plotted band moves the target line at once.
-  connect(Text1, &ui::TextBox::Change, this, [this] {
-    const double v = Val(ToStd(Text1->Text()));
-    if (v >= 50 && v <= 200) DrawGrid();
+  connect(Text1, &ui::TextBox::Change, this, &Form9::Text1_Change);
+  connect(Combo1, &ui::ComboBox::Click, this, &Form9::ApplyPreset);
+  connect(Option4, &ui::OptionButton::Click, this, [this] {
+    intPosH = 1;
+    ApplyPreset();
   });
+  connect(Option3, &ui::OptionButton::Click, this, [this] {
+    intPosH = 0;
+    ApplyPreset();
+  });
+  // The table has no column for the belt's condition: either choice just applies the preset again.
+  connect(Option1, &ui::OptionButton::Click, this, &Form9::ApplyPreset);
+  connect(Option2, &ui::OptionButton::Click, this, &Form9::ApplyPreset);
+  connect(Command1, &ui::CommandButton::Click, this, &Form9::Command1_Click);
+  connect(Command2, &ui::CommandButton::Click, this, &Form9::Command2_Click);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,6 +312,12 @@ void Form9::FormActivate() {
   });
 
   intPosH = 1;
+  // Each selection runs Combo1's Click, so every model's target is written in turn and the last
+  // model's stays.
+  for (std::size_t i = 0; i < kBeltPresets.size(); ++i) {
+    Combo1->AddItem(QString::fromUtf8(kBeltPresets[i].model));
+    Combo1->SetListIndex(static_cast<int>(i));
+  }
 
   std::vector<std::string> names;
   Module1::ListInputDevices(names);
@@ -372,22 +406,13 @@ void Form9::scrUpdateTime_Change() {
 // Block acquisition and spectrum
 
 void Form9::GetAudio() {
-  lngTraceColor = kGreen;
-  const std::int32_t last = RoundToInt32(dblBins - 1).value_or(-1);
-  for (std::int32_t i = 0; i <= last; ++i) {
-    Module1::ReadSample(i, dblSample);
-    dblRe[i] = dblSample;
-    dblIm[i] = 0;
-    if (dblSample < -0.5 || dblSample > 0.5) lngTraceColor = kRed;
-  }
-  FFT(RoundToInt16(dblBins).value_or(0), dblRe.data(), dblIm.data());
+  lngTraceColor = AcquireBlock(dblBins, Module1::ReadSample, dblRe.data(), dblIm.data(), dblSample);
 }
 
 void Form9::DrawSpectrum() {
-  const std::int32_t half_n = RedrawBinCount(dblBins);
-  MergeLevels(half_n, dblRe.data(), dblIm.data(), dblTrace1.data(), optNormal->Value(),
-              optMaxhold->Value(), optAverage->Value(), static_cast<double>(scrAVG->Value()));
-  std::int32_t count = half_n;
+  std::int32_t count =
+      MergeBlockLevels(dblBins, dblRe.data(), dblIm.data(), dblTrace1.data(), optNormal->Value(),
+                       optMaxhold->Value(), optAverage->Value(), static_cast<double>(scrAVG->Value()));
   ScaleTraces(count);
   PlotTraces(lngTraceColor);
 }
@@ -491,5 +516,27 @@ void Form9::scrBckBrightness_Change() {
 void Form9::Picture1_MouseMove(double x, double /*y*/) {
   Label6->SetCaption(ToQ(CursorFrequencyText(x, DecimalSeparator())));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Presets and the utility buttons
+
+void Form9::ApplyPreset() {
+  const std::optional<int> target = PresetTarget(Combo1->ListIndex(), intPosH);
+  if (!target) return;
+  Text1->SetText(QString::number(*target));
+}
+
+void Form9::Text1_Change() {
+  // A target outside the plotted band leaves the last line standing until the next redraw.
+  if (TargetInBand(Val(ToStd(Text1->Text())))) DrawGrid();
+}
+
+void Form9::Command1_Click() {
+  // Both lines are tried on every click: whichever program exists opens, both when both do, and
+  // a missing one stays silent.
+  for (const QString& command : strSetupCommands) ui::StartCommandLine(command);
+}
+
+void Form9::Command2_Click() { ui::OpenAddress(strDonateAddress); }
 
 }  // namespace quorvel

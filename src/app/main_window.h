@@ -7,6 +7,7 @@
 // the event handlers do.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -115,7 +116,12 @@ class Form9 : public QWidget {
   float sngRefLevel = 0;
   float sngT2Offset = 0;
   float sngDbPerDiv = 0;
-  std::int16_t intPosH = 0;
+  std::int16_t intPosH = 0;        // 1 while belt position "H" is selected, else 0
+
+  // What "Setup" starts, in turn, and the page the donation button opens. Fixed when the program
+  // is built (see README); public so tests can point them at fake programs and a test scheme.
+  std::array<QString, 2> strSetupCommands;
+  QString strDonateAddress;
 
   // The timer's tick: processes a complete block. Public so tests can tick deterministically.
   void Timer1_Timer();
@@ -136,6 +142,9 @@ class Form9 : public QWidget {
   void PlotTraces(std::int32_t colour);
   // ScaleTraces with N/2, then PlotTraces with lngTraceColor.
   void StandardRedraw();
+  // Writes the target of the selected model and belt position into Text1; nothing while no model
+  // is selected (index -1 after typing into Combo1).
+  void ApplyPreset();
 
   void CmdSwitch_Click();
   void cboSRate_Click();
@@ -151,6 +160,9 @@ class Form9 : public QWidget {
   void cmdDisplaytrace_Click();
   void cmdTracemath_Click();
   void Picture1_MouseMove(double x, double y);
+  void Text1_Change();
+  void Command1_Click();
+  void Command2_Click();
 
   // The locale's decimal separator as UTF-8.
   std::string DecimalSeparator() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/block_path.h"
 #include "support/conversions.h"
 
 namespace quorvel::Module1 {
@@ -127,6 +128,8 @@ std::int32_t ListInputDevices(std::vector<std::string>& names) {
   return static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
 }
 
+std::uint64_t InputOverflows() { return waveInGetOverflowCount(); }
+
 void ReadSample(std::int32_t index, double& value) {
   const std::int64_t offset = std::int64_t{wfx.nBlockAlign} * index;
   if (whdr.lpData == nullptr || offset < 0 || offset + 2 > std::int64_t{whdr.dwBufferLength}) {
@@ -136,7 +139,7 @@ void ReadSample(std::int32_t index, double& value) {
   // Little-endian signed 16 bits, whatever the host's byte order.
   const auto* bytes = reinterpret_cast<const unsigned char*>(whdr.lpData + offset);
   const auto sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
-  value = sample / 32768.0;
+  value = ScaleSample(sample);
 }
 
 void ResetForTests() {

@@ -60,6 +60,10 @@ void StopInput();
 // count; with no device returns 0 and leaves `names` untouched.
 std::int32_t ListInputDevices(std::vector<std::string>& names);
 
+// How often the input lost sound while capture was on, since the program started. A block
+// recorded while this count did not change is contiguous sound.
+std::uint64_t InputOverflows();
+
 // value = sample `index` (0..lngBufferBytes/2-1) of the buffer / 32768.0, in -1.0..32767/32768.
 // Outside the live buffer (bad index, no buffer) value = 0.0.
 void ReadSample(std::int32_t index, double& value);

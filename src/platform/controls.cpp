@@ -57,6 +57,11 @@ void RegisterFontSubstitutes() {
   // insertSubstitution keeps one entry per substitute, so repeated calls do no harm.
   QFont::insertSubstitution(QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  // The classic 8-point dialog font is a bitmap face with no metric twin here. Liberation Sans at
+  // 8 points has its height but runs wider, so right-aligned captions lose their start ("Ref: -60
+  // dB" needs 56 of its label's 49 pixels); the narrow face at the same size keeps the height and
+  // fits every caption the window shows.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans Narrow"));
 }
 
 namespace {

@@ -58,8 +58,9 @@ void SetBackColor(QWidget* widget, std::int32_t bgr);
 QFont VbFont(const QString& family, double points, bool bold, bool italic = false);
 
 // Makes "Arial Narrow" fall back to "Liberation Sans Narrow" and "Arial" to "Liberation Sans"
-// (metric-compatible fonts from fonts-liberation). Call once after the QApplication exists;
-// calling it again does no harm.
+// (metric-compatible fonts from fonts-liberation), and the window's default "MS Sans Serif" to
+// "Liberation Sans Narrow" (same height, narrow enough for every caption). Call once after the
+// QApplication exists; calling it again does no harm.
 void RegisterFontSubstitutes();
 
 // Horizontal text alignment of labels and text boxes.

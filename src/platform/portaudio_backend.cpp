@@ -1,8 +1,13 @@
 #include "platform/portaudio_backend.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -29,13 +34,49 @@ struct Capture {
                       const PaStreamCallbackTimeInfo* /*time*/, PaStreamCallbackFlags status,
                       void* user) {
     auto* self = static_cast<Capture*>(user);
-    if (status & paInputOverflow) self->overflows->fetch_add(1, std::memory_order_relaxed);
+    const bool overflow = (status & paInputOverflow) != 0;
+    if (overflow) self->overflows->fetch_add(1, std::memory_order_relaxed);
     CallbackSlot<WaveSink>::Use use(self->sink);
-    if (WaveSink* s = use.get(); s != nullptr && input != nullptr)
-      s->Deliver(static_cast<const std::int16_t*>(input), frames);
+    if (WaveSink* s = use.get()) {
+      if (overflow) s->InputOverflow();
+      if (input != nullptr) s->Deliver(static_cast<const std::int16_t*>(input), frames);
+    }
     return paContinue;
   }
 };
+
+// Probing the sound system makes ALSA and JACK report every card, plug-in and server they do not
+// find; on a terminal that is dozens of lines of noise before the window appears. Their messages
+// are shown only with QUORVEL_DEBUG_AUDIO set. Real failures still reach the user as the error
+// codes of the wave input calls.
+bool DebugAudio() {
+  const char* v = std::getenv("QUORVEL_DEBUG_AUDIO");
+  return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
+void AlsaMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  if (!DebugAudio()) return;
+  std::fprintf(stderr, "ALSA %s:%d (%s) ", file, line, function);
+  va_list args;
+  va_start(args, fmt);
+  std::vfprintf(stderr, fmt, args);
+  va_end(args);
+  if (err != 0) std::fprintf(stderr, ": %s", snd_strerror(err));
+  std::fputc('\n', stderr);
+}
+
+void JackMessage(const char* message) {
+  if (DebugAudio()) std::fprintf(stderr, "JACK %s\n", message);
+}
+
+// Before PortAudio starts: route the messages, and never let the JACK probe start a server.
+void QuietSoundSystem() {
+  snd_lib_error_set_handler(&AlsaMessage);
+  jack_set_error_function(&JackMessage);
+  jack_set_info_function(&JackMessage);
+  setenv("JACK_NO_START_SERVER", "1", 0);
+  setenv("JACK_NO_AUDIO_RESERVATION", "1", 0);
+}
 
 MMRESULT FromPaError(PaError e) {
   switch (e) {
@@ -167,6 +208,7 @@ class PortAudioBackend final : public WaveInBackend,
  private:
   void InitLocked() {
     if (initialized_ || init_failed_) return;
+    QuietSoundSystem();
     if (Pa_Initialize() != paNoError) {
       init_failed_ = true;
       return;
@@ -240,6 +282,8 @@ MMRESULT PortAudioStream::Start() {
 std::shared_ptr<WaveInBackend> CreatePortAudioBackend() {
   return std::make_shared<PortAudioBackend>();
 }
+
+std::shared_ptr<WaveInBackend> CreateSystemBackend() { return CreatePortAudioBackend(); }
 
 PortAudioStats GetPortAudioStats(const WaveInBackend& backend) {
   if (const auto* pa = dynamic_cast<const PortAudioBackend*>(&backend)) return pa->Stats();

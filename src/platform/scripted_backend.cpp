@@ -74,6 +74,10 @@ class ScriptedStream final : public WaveStream {
   }
 
   // Manual fill: the sound goes by whether or not it is taken.
+  void ReportOverflow() {
+    if (started_.load()) sink_->InputOverflow();
+  }
+
   std::size_t Feed(std::size_t count) {
     std::size_t taken_total = 0;
     while (count > 0) {
@@ -207,8 +211,16 @@ std::size_t ScriptedBackend::Feed(std::size_t count) {
 
 std::size_t ScriptedBackend::Skip(std::size_t count) {
   std::lock_guard lock(state_->mutex);
-  for (ScriptedStream* s : state_->streams) s->index_ += count;
+  for (ScriptedStream* s : state_->streams) {
+    s->index_ += count;
+    s->ReportOverflow();
+  }
   return state_->streams.empty() ? 0 : count;
+}
+
+void ScriptedBackend::ReportOverflow() {
+  std::lock_guard lock(state_->mutex);
+  for (ScriptedStream* s : state_->streams) s->ReportOverflow();
 }
 
 std::vector<std::string> ScriptedBackend::Calls() const {

@@ -52,8 +52,12 @@ class ScriptedBackend final : public WaveInBackend {
   // stream that is not started or has no buffer queued drops them. Returns the samples taken.
   std::size_t Feed(std::size_t count);
   // Manual fill: `count` samples of the signal go by on every open stream without being
-  // delivered, as an input overflow loses them. Returns `count` when a stream is open, else 0.
+  // delivered, as an input overflow loses them,
+  // and reports the overflow to every started stream. Returns `count` when a stream is open, else 0.
   std::size_t Skip(std::size_t count);
+  // Reports lost input now, on the calling thread, to every started stream (as a real device
+  // does when its buffers overflow).
+  void ReportOverflow();
 
   std::vector<std::string> Calls() const;  // names of the wave input calls made, in order
   void ClearCalls();

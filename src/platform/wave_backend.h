@@ -1,5 +1,6 @@
 // The one interface between the wave input layer (wave_in.h) and a sound source: the real one
-// (portaudio_backend.h) or the test one (scripted_backend.h).
+// (portaudio_backend.h; on Windows winmm_backend.h over the system's own wave input) or the test
+// one (scripted_backend.h).
 //
 // Threads: the layer calls the backend on the window's thread. The backend calls
 // WaveSink::Deliver on its audio thread (or, for an instant fill, on the calling thread inside
@@ -27,6 +28,9 @@ class WaveSink {
   virtual std::size_t Deliver(const std::int16_t* samples, std::size_t count) = 0;
   // True while a buffer is queued and not yet full. Real-time safe.
   virtual bool WantsSamples() const = 0;
+  // The backend lost input (its buffers overflowed) just before the samples it delivers next.
+  // Called on the audio thread while the stream is started. Real-time safe.
+  virtual void InputOverflow() {}
 };
 
 // One open capture stream. Destroying it closes it: after the destructor returns the backend
@@ -60,6 +64,10 @@ class WaveInBackend {
   // Lets the test backend record calls and inject failures; real backends return 0.
   virtual MMRESULT BeforeCall(std::string_view /*call*/) { return MMSYSERR_NOERROR; }
 };
+
+// The system's backend, which the layer creates on first use unless another was selected:
+// PortAudio (portaudio_backend.cpp), or on Windows the system's wave input (win32/).
+std::shared_ptr<WaveInBackend> CreateSystemBackend();
 
 // A pointer published by the window's thread and used by an audio thread, with a detach that
 // waits until no audio-side user is still inside. Lock-free on the audio side.

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/portaudio_backend.h"
 #include "platform/wave_backend.h"
 
 namespace quorvel::platform {
@@ -47,12 +46,15 @@ class HeaderSink final : public WaveSink {
 
   bool WantsSamples() const override { return slot.Peek() != nullptr; }
 
+  void InputOverflow() override { overflows.fetch_add(1, std::memory_order_relaxed); }
+
   static void MarkDone(WAVEHDR& header) {
     header.dwFlags.fetch_and(~WHDR_INQUEUE, std::memory_order_relaxed);
     header.dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
   }
 
   CallbackSlot<WAVEHDR> slot;  // the header being filled, published only while started
+  static inline std::atomic<std::uint64_t> overflows{0};  // of every device since start
 };
 
 struct Device {
@@ -71,7 +73,7 @@ struct Layer {
   HWAVEIN last_handle = 0;                            // counts up; handles are never reused
 
   WaveInBackend& Backend() {
-    if (!backend) backend = CreatePortAudioBackend();
+    if (!backend) backend = CreateSystemBackend();
     return *backend;
   }
   Device* Find(HWAVEIN handle) {
@@ -313,6 +315,10 @@ void ReleaseBuffersIn(const char* block, std::size_t size) {
       d->waiting = nullptr;
     }
   }
+}
+
+std::uint64_t waveInGetOverflowCount() {
+  return HeaderSink::overflows.load(std::memory_order_relaxed);
 }
 
 void SetWaveInBackend(std::shared_ptr<WaveInBackend> backend) {

@@ -131,8 +131,14 @@ MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size);
 // never written after it is freed.
 void ReleaseBuffersIn(const char* block, std::size_t size);
 
+// How many times an open, started device has lost input since the program started (the backend
+// could not hand over its sound in time, so samples are missing from the buffer being recorded or
+// between buffers). Not one of the old platform's calls: it lets the capture module see lost sound.
+std::uint64_t waveInGetOverflowCount();
+
 // Selects the backend for all later opens and device queries; null selects the default, the
-// PortAudio backend (created on first use). Devices still open are closed first.
+// system's backend (PortAudio, or on Windows its own wave input; created on first use). Devices
+// still open are closed first.
 void SetWaveInBackend(std::shared_ptr<WaveInBackend> backend);
 
 }  // namespace quorvel::platform

@@ -78,8 +78,10 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
   for (int i = 0; i <= count; ++i) {
     double v = s.blnTraceMath ? (a.dblTrace2[i] - a.dblTrace1[i]) + s.sngRefLevel
                               : r - a.dblTrace1[i];
-    const double y = ClampHeight(v / per_div * kUnitsPerDiv);
-    a.dblY1[j] = y;
+    // The peak test ranks the unclamped height: clamping is for drawing only, and several bins
+    // clipped at the top would otherwise tie and hand the peak to the lowest of them.
+    const double h = v / per_div * kUnitsPerDiv;
+    a.dblY1[j] = ClampHeight(h);
     if (s.blnShowTrace2) {
       v = (r - a.dblTrace2[i]) + s.sngT2Offset;
       a.dblY2[j] = ClampHeight(v / per_div * kUnitsPerDiv);
@@ -94,8 +96,8 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
       x = (f - 50.0f) * 1000.0f / 150.0f;
       // The peak always follows trace 1 (the difference curve in difference mode), also while
       // trace 2 is shown: the readout is the belt's live frequency, not the stored one.
-      if (f > kPeakMinHz && y < best) {
-        best = y;
+      if (f > kPeakMinHz && h < best) {
+        best = h;
         // Written with '.' and read back with Val: one format whatever the user's locale.
         label10 = DoubleToText(static_cast<double>(f - 50.0f) * kHzToPeakX, ".");
       }

@@ -83,7 +83,9 @@ std::int32_t RedrawBinCount(double dblBins);
 
 // One scaling pass over bins 0..s.count, stopping at the first bin above 200 Hz: writes the plot
 // points of every bin from 50 to 200 Hz and the end markers, and finds the peak — the bin above
-// 55 Hz (up to 200 Hz) drawn highest, lowest frequency first among equals. When a peak is found,
+// 55 Hz (up to 200 Hz) that is highest before the heights are clamped to the frame (so the loudest
+// of several bins clipped at the top wins), lowest frequency first among equals, and never one at
+// or below the bottom line. When a peak is found,
 // `label10` (the kept peak position, in/out) becomes its x as DoubleToText(xp, "."); it is always
 // read back with Val, so the text means the same in every locale ("Label10" reads as 0). Then
 // draws the kept position as a vertical line (xm, -20)..(xm, 1020) in kScalePeakLineColour.

@@ -1,33 +1,17 @@
 #include "support/conversions.h"
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 #include <limits>
-
-#include <locale.h>
+#include <system_error>
 
 namespace quorvel {
 namespace {
 
-// Number texts here always use '.' internally, whatever LC_NUMERIC the process runs with (a GUI
-// toolkit switches it to the user's locale): the C locale is made current on this thread while
-// a number is read or written.
-class CNumericScope {
- public:
-  CNumericScope() : previous_(uselocale(CLocale())) {}
-  ~CNumericScope() { uselocale(previous_); }
-  CNumericScope(const CNumericScope&) = delete;
-  CNumericScope& operator=(const CNumericScope&) = delete;
-
- private:
-  static locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return c;
-  }
-  locale_t previous_;
-};
+// Number texts here always use '.', whatever LC_NUMERIC the process runs with (a GUI toolkit
+// switches it to the user's locale): std::from_chars and std::to_chars never look at the locale.
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -68,13 +52,43 @@ std::optional<Int> RoundTo(double v) {
 std::string FormatG(double v, int digits, std::string_view decimal_sep) {
   if (v == 0) return "0";  // also turns -0 into "0"
   char buf[64];
-  CNumericScope c_numeric;
-  std::snprintf(buf, sizeof buf, "%.*G", digits, v);
-  std::string s(buf);
-  // %G keeps at least two exponent digits with a sign: "1E+10" is the readable form already.
+  // The general format with a precision writes the digits of printf's %.*g in the C locale.
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
+  std::string s(buf, end);
+  // Capitals as %G writes them ("1E+10", "INF"); the exponent keeps its sign and two digits.
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The separator is text: U+066B, for one, takes two bytes.
   if (const std::size_t point = s.find('.'); point != std::string::npos)
     s.replace(point, 1, decimal_sep);
   return s;
+}
+
+// Decimal exponent of the first nonzero digit of `num` ([-] digits [. digits] [e [sign] digits]),
+// clamped far beyond any double's range. Tells which way a number that does not fit a double
+// went: too large (> 0) or too small (< 0).
+long LeadingDecimalExponent(std::string_view num) {
+  constexpr long kClamp = 100000;
+  std::size_t i = (!num.empty() && num[0] == '-') ? 1 : 0;
+  long int_digits = 0, digits_before_nonzero = 0;
+  bool after_point = false, nonzero = false;
+  for (; i < num.size() && num[i] != 'e'; ++i) {
+    if (num[i] == '.') {
+      after_point = true;
+      continue;
+    }
+    if (!after_point) ++int_digits;
+    if (!nonzero && num[i] != '0') nonzero = true;
+    if (!nonzero) ++digits_before_nonzero;
+  }
+  long exponent = 0;
+  if (i < num.size()) {
+    ++i;
+    const bool negative = i < num.size() && num[i] == '-';
+    if (i < num.size() && (num[i] == '-' || num[i] == '+')) ++i;
+    for (; i < num.size(); ++i) exponent = std::min(kClamp, exponent * 10 + (num[i] - '0'));
+    if (negative) exponent = -exponent;
+  }
+  return int_digits - 1 - digits_before_nonzero + exponent;
 }
 
 }  // namespace
@@ -89,7 +103,11 @@ double Val(std::string_view text) {
   // Take the longest prefix of the shape [sign] digits [. digits] [(E|D) [sign] digits].
   std::size_t i = 0;
   std::string num;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) num.push_back(s[i++]);
+  // from_chars takes a '-' but no '+'.
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '-') num.push_back('-');
+    ++i;
+  }
   std::size_t mantissa_digits = 0;
   while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
     num.push_back(s[i++]);
@@ -114,8 +132,15 @@ double Val(std::string_view text) {
     }
     if (exp_digits > 0) num += exp;
   }
-  CNumericScope c_numeric;
-  return std::strtod(num.c_str(), nullptr);
+  double value = 0;
+  const std::from_chars_result read =
+      std::from_chars(num.data(), num.data() + num.size(), value);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Beyond a double: infinity when too large, zero when too small, with the text's sign.
+    value = LeadingDecimalExponent(num) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (num[0] == '-') value = -value;
+  }
+  return value;
 }
 
 std::optional<std::int32_t> RoundToInt32(double v) { return RoundTo<std::int32_t>(v); }

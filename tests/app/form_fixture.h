@@ -45,6 +45,9 @@ class FormTest : public ::testing::Test {
     interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
         [this](const QString& text, const QString& title) { boxes_.push_back({text, title}); });
     form_ = std::make_unique<Form9>();
+    // A stray click of "Setup" or the picture button must never reach the desktop's programs.
+    form_->strSetupCommands = {};
+    form_->strDonateAddress.clear();
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     form_->FormActivate();

@@ -235,6 +235,20 @@ TEST_F(Module1Test, PacedDeviceFillsTheBufferLater) {
   Module1::StopInput();
 }
 
+TEST_F(Module1Test, LostInputIsCountedOnlyWhileCaptureIsStarted) {
+  Use({"Mic"}, ScriptedBackend::Fill::kManual);
+  const std::uint64_t before = Module1::InputOverflows();
+  backend_->ReportOverflow();  // no device open
+  EXPECT_EQ(Module1::InputOverflows(), before);
+  ASSERT_TRUE(Module1::StartInput());
+  backend_->ReportOverflow();
+  backend_->ReportOverflow();
+  EXPECT_EQ(Module1::InputOverflows(), before + 2);
+  Module1::StopInput();
+  backend_->ReportOverflow();  // closed again
+  EXPECT_EQ(Module1::InputOverflows(), before + 2);
+}
+
 TEST_F(Module1Test, ReadSampleScalesToPlusMinusOne) {
   const std::vector<std::int16_t> raw = {-32768, 32767, 16384, -16384, 16385, -16385, 0, 1};
   const double expected[] = {-1.0, 0.999969482421875, 0.5, -0.5, 0.500030517578125,

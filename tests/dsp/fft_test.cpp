@@ -7,10 +7,13 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "dsp/fft_paths.h"
 #include "dsp/fft_reference.h"
 
 using namespace quorvel;
@@ -183,7 +186,37 @@ TEST(FftAccuracy, AgreesWithDirectDftToAboutOneInHundredThousand) {
   }
 }
 
-TEST(FftBitIdentity, MatchesPlainLoopOrderForEverySize) {
+namespace {
+const char* PathName(FftPath path) { return path == FftPath::kAvx2 ? "Avx2" : "Portable"; }
+}  // namespace
+
+namespace quorvel {
+void PrintTo(FftPath path, std::ostream* os) { *os << PathName(path); }
+}  // namespace quorvel
+
+namespace {
+
+// Runs a test on one vector path and puts the previous choice back afterwards.
+class FftBitIdentity : public ::testing::TestWithParam<FftPath> {
+ protected:
+  void SetUp() override {
+    if (!FftPathSupported(GetParam())) GTEST_SKIP() << "this processor cannot run the AVX2 path";
+    ASSERT_TRUE(SetFftPathForTests(GetParam()));
+  }
+  void TearDown() override { SetFftPathForTests(previous_); }
+  FftPath previous_ = ActiveFftPath();
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, FftBitIdentity,
+                         ::testing::Values(FftPath::kPortable, FftPath::kAvx2),
+                         [](const ::testing::TestParamInfo<FftPath>& info) {
+                           return std::string(PathName(info.param));
+                         });
+
+}  // namespace
+
+TEST_P(FftBitIdentity, MatchesPlainLoopOrderForEverySize) {
+  ASSERT_EQ(ActiveFftPath(), GetParam());
   std::mt19937_64 rng(2024);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   struct Input {
@@ -210,7 +243,8 @@ TEST(FftBitIdentity, MatchesPlainLoopOrderForEverySize) {
   }
 }
 
-TEST(FftBitIdentity, RepeatedCallsAndSizeChangesGiveTheSameBits) {
+TEST_P(FftBitIdentity, RepeatedCallsAndSizeChangesGiveTheSameBits) {
+  ASSERT_EQ(ActiveFftPath(), GetParam());
   // The transform keeps no state between calls: a large call, then a small one, then the large
   // one again must each match the plain order.
   std::mt19937_64 rng(99);
@@ -227,6 +261,16 @@ TEST(FftBitIdentity, RepeatedCallsAndSizeChangesGiveTheSameBits) {
     EXPECT_EQ(0, std::memcmp(re.data(), ref_re.data(), re.size() * sizeof(double))) << "n=" << n;
     EXPECT_EQ(0, std::memcmp(im.data(), ref_im.data(), im.size() * sizeof(double))) << "n=" << n;
   }
+}
+
+TEST(FftPaths, TheAvx2PathIsChosenExactlyWhenTheProcessorHasAvx2) {
+#if defined(__x86_64__) || defined(__i386__)
+  const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+  const bool avx2 = false;
+#endif
+  EXPECT_EQ(FftPathSupported(FftPath::kAvx2), avx2);
+  EXPECT_EQ(ActiveFftPath(), avx2 ? FftPath::kAvx2 : FftPath::kPortable);
 }
 
 TEST(FftBounds, LargestSizeLeavesIndex16384AndAboveAlone) {

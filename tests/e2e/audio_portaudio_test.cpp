@@ -1,6 +1,8 @@
 // Real sound through PortAudio: records from the system's default input when there is one.
 // Labelled e2e (ctest -L e2e). With QUORVEL_E2E_TONE_HZ set, a tone of that frequency is expected
-// at the input (e.g. played into a null sink whose monitor is the default source).
+// at the input (e.g. played into a null sink whose monitor is the default source). Under
+// scripts/pulse-server the tests also play their own tones into the server's sink; in CI a missing
+// input or server fails the tests.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,10 @@
 #include <thread>
 
 #include "audio/wave_input.h"
+#include "e2e/sound_server.h"
 #include "platform/portaudio_backend.h"
+#include "sound/continuity.h"
+#include "sound/test_signals.h"
 
 namespace quorvel {
 namespace {
@@ -27,8 +32,10 @@ class PortAudioCapture : public ::testing::Test {
     backend_.reset();
   }
   void SetUp() override {
-    if (platform::waveInGetNumDevs() == 0)
+    if (platform::waveInGetNumDevs() == 0) {
+      if (testing::InCi()) FAIL() << "no sound input device: PortAudio lists no input";
       GTEST_SKIP() << "no sound input device: PortAudio lists no input";
+    }
     Module1::ResetForTests();
     Module1::SetHooks({[this] { return rate_text_; },
                        [this](const std::string& text) { boxes_.push_back(text); }});
@@ -130,6 +137,56 @@ TEST_F(PortAudioCapture, ParkedStreamIsReallyClosedAfterIdleAndNewRateOpensAfres
   EXPECT_EQ(end.streams_opened, idle.streams_opened + 2);
   EXPECT_EQ(end.streams_reused, idle.streams_reused);
   EXPECT_EQ(end.streams_closed, idle.streams_closed + 1);
+}
+
+// Blocks recorded the way the measurement loop records them (read, stop, start at once) hold
+// unbroken sound: a steady tone shows no lost or doubled sample inside any block, and the input
+// reports no overflow.
+TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
+  QUORVEL_REQUIRE_SOUND_SERVER();
+  struct Case {
+    const char* rate;
+    int n;
+    int blocks;
+  };
+  for (const Case& c : {Case{"5512", 8192, 5}, Case{"48000", 16384, 16}}) {
+    SCOPED_TRACE(c.rate);
+    const int rate = std::atoi(c.rate);
+    rate_text_ = c.rate;
+    Module1::lngBufferBytes = 2 * c.n;
+    const double seconds = static_cast<double>(c.blocks + 1) * c.n / rate + 3;
+    // A roomy player buffer: the player itself must not pause the tone.
+    testing::Player player(
+        testing::ToPcm16(testing::Tones(48000, seconds, {{testing::ContinuityToneHz(rate), 0.3}})),
+        48000, 100);
+    ASSERT_TRUE(player.Running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::uint64_t overflows_before = Module1::InputOverflows();
+    int jumps = 0, dropouts = 0;
+    ASSERT_TRUE(Module1::StartInput());
+    for (int block = 0; block <= c.blocks; ++block) {
+      ASSERT_TRUE(WaitDone(std::chrono::seconds(10))) << "block " << block;
+      std::vector<double> samples(static_cast<std::size_t>(c.n));
+      for (int i = 0; i < c.n; ++i) Module1::ReadSample(i, samples[static_cast<std::size_t>(i)]);
+      Module1::StopInput();
+      Module1::StartInput();
+      if (block == 0) continue;  // may still hold the start of the tone
+      const testing::Continuity found = testing::CheckContinuity(samples, rate);
+      double rms = 0;
+      for (double v : samples) rms += v * v;
+      rms = std::sqrt(rms / c.n);
+      EXPECT_GT(rms, 0.1) << "block " << block << ": the tone did not arrive";
+      EXPECT_EQ(found.jumps, 0) << "block " << block << ": samples lost or doubled";
+      jumps += found.jumps;
+      dropouts += found.dropouts;
+    }
+    Module1::StopInput();
+    const std::uint64_t overflows = Module1::InputOverflows() - overflows_before;
+    EXPECT_EQ(overflows, 0u);
+    std::printf("%s Hz, N = %d: %d blocks, %d jumps, %d dropouts of the tone, %llu overflows\n",
+                c.rate, c.n, c.blocks, jumps, dropouts,
+                static_cast<unsigned long long>(overflows));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <regex>
 #include <string>
 #include <utility>
@@ -117,7 +119,7 @@ TEST_F(ScaleTracesTest, PeakIsTheHighestBinAbove55HzLowestFrequencyFirst) {
       {"bin 81 lies below 55 Hz", {{81, 100}}, "55", 34.4922},
       {"bin 82 lies above 55 Hz", {{82, 40}, {164, 30}}, "55", 34.4922},
       {"equal heights: lower bin", {{164, 30}, {110, 30}}, "74", 160.0912},
-      {"both clamped at the top: lower bin", {{164, 100}, {110, 60}}, "74", 160.0912},
+      {"both clamped at the top: the louder bin", {{164, 100}, {110, 60}}, "110", 402.3179},
       {"bin 297 is the last in the band", {{297, 40}, {298, 90}}, "199", 998.9133},
   };
   for (const Case& c : cases) {
@@ -128,6 +130,116 @@ TEST_F(ScaleTracesTest, PeakIsTheHighestBinAbove55HzLowestFrequencyFirst) {
     EXPECT_EQ(Run(5512, 8192), c.readout);
     EXPECT_NEAR(Val(label10), c.xp, 1e-4);
     ExpectPeakLine(Val(label10));
+  }
+}
+
+// Levels far above the top of the plot still rank by level: the clamp is for drawing only.
+TEST_F(ScaleTracesTest, LoudestBinWinsWhenSeveralClipAtTheTop) {
+  struct Case {
+    const char* what;
+    std::int32_t rate;
+    double n;
+    bool difference;
+    std::vector<std::pair<int, double>> levels;  // bin, dB (trace 1); every other bin at 0 dB
+    int peak_bin;
+    const char* readout;
+  };
+  const std::vector<Case> cases = {
+      {"a full-scale tone spreads over its neighbours", 5512, 8192, false,
+       {{161, 70}, {162, 78}, {163, 84}, {164, 90}, {165, 86}, {166, 79}, {167, 71}}, 164, "110"},
+      {"the same at 48000 Hz, N = 16384", 48000, 16384, false,
+       {{34, 60}, {35, 66}, {36, 72}, {37, 80}, {38, 83}, {39, 77}, {40, 68}, {41, 61}}, 38,
+       "111"},
+      {"two loud tones: the stronger, higher one", 5512, 8192, false,
+       {{164, 70}, {223, 76}}, 223, "150"},
+      {"two loud tones: the stronger, lower one", 5512, 8192, false,
+       {{164, 80}, {223, 70}}, 164, "110"},
+      // Difference mode draws trace 1 - trace 2 higher the larger it is; trace 2 is 0 dB here.
+      {"difference mode: the larger difference", 5512, 8192, true,
+       {{164, 30}, {223, 40}}, 223, "150"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(trace1.begin(), trace1.end(), 0.0);
+    std::fill(trace2.begin(), trace2.end(), 0.0);
+    for (auto [bin, db] : c.levels) trace1[bin] = db;
+    scaling.blnTraceMath = c.difference;
+    label10 = kLabel10StartText;
+    EXPECT_EQ(Run(c.rate, c.n), c.readout);
+    const double hz = c.peak_bin * static_cast<double>(c.rate) / c.n;
+    EXPECT_NEAR(Val(label10), (hz - 50) * 6.66667, 1e-3);
+    ExpectPeakLine(Val(label10));
+    // Drawn clamped all the same: the peak's point sits on the top clamp.
+    const int first_in_band = static_cast<int>(std::ceil(50.0 * c.n / c.rate));
+    EXPECT_EQ(y1[c.peak_bin - first_in_band], -50.0);
+  }
+}
+
+// Where no bin rises above the top clamp, the pass finds exactly the peak the clamped heights
+// give: every reading and every kept position text stays as it was.
+TEST_F(ScaleTracesTest, WithoutClippingAtTheTopThePeakIsTheOneOfTheClampedHeights) {
+  struct Case {
+    std::int32_t rate;
+    double n;
+    float ref, db_per_div;
+    bool difference;
+  };
+  const std::vector<Case> cases = {
+      {5512, 8192, 0, 10, false},  {5512, 16384, -20, 4, false}, {11025, 4096, 10, 2, false},
+      {48000, 16384, 0, 10, false}, {22050, 1024, 30, 6, false},  {5512, 8192, 20, 8, true},
+      {44100, 8192, -40, 3, true},
+  };
+  // The peak rule applied to the heights as drawn (clamped), written out bin by bin.
+  auto clamped_rule = [&](const Case& c, std::string kept) {
+    double best = 1000.0;
+    for (int i = 0; i <= RedrawBinCount(c.n); ++i) {
+      const double v = c.difference ? (trace2[i] - trace1[i]) + c.ref
+                                    : static_cast<float>(c.ref + 50.0f) - trace1[i];
+      const double y = std::clamp(v / c.db_per_div * 125, -50.0, 1000.0);
+      const float f =
+          static_cast<float>(static_cast<double>(static_cast<float>(i)) / c.n * c.rate);
+      if (f > 200.0f) break;
+      if (f >= 50.0f && f > 55.0f && y < best) {
+        best = y;
+        kept = DoubleToText(static_cast<double>(f - 50.0f) * 6.66667, ".");
+      }
+    }
+    return kept;
+  };
+  std::mt19937 random(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, N = " << c.n << ", ref " << c.ref << ", "
+                                    << c.db_per_div << " dB/div"
+                                    << (c.difference ? ", difference" : ""));
+    scaling.sngRefLevel = c.ref;
+    scaling.sngDbPerDiv = c.db_per_div;
+    scaling.blnTraceMath = c.difference;
+    // The highest a level may go without rising above the top clamp, and the bottom line.
+    const double top = c.ref + 50 + 0.4 * c.db_per_div;
+    const double bottom = c.ref + 50 - 8 * c.db_per_div;
+    std::uniform_int_distribution<int> whole_db(static_cast<int>(std::floor(bottom)) - 20,
+                                                static_cast<int>(std::floor(top)));
+    label10 = kLabel10StartText;
+    for (int spectrum = 0; spectrum < 40; ++spectrum) {
+      // Whole decibels make equal heights (ties) common; every fifth spectrum lies wholly below
+      // the bottom line, so no bin passes and the kept text must carry over.
+      const bool all_below = spectrum % 5 == 4;
+      for (int i = 0; i < kTraceArraySize; ++i) {
+        const double level = all_below ? bottom - 1 - (i % 7) : whole_db(random);
+        // Difference mode: trace 1 - trace 2 = level - 50 gives the same height as `level`.
+        if (c.difference) {
+          trace2[i] = 0;
+          trace1[i] = level - 50;
+        } else {
+          trace1[i] = level;
+        }
+      }
+      const std::string expected = clamped_rule(c, label10);
+      const std::string readout = Run(c.rate, c.n);
+      ASSERT_EQ(label10, expected) << "spectrum " << spectrum;
+      ASSERT_EQ(readout, DoubleToText(std::floor(Val(expected) / 6.6667 + 50), "."))
+          << "spectrum " << spectrum;
+    }
   }
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
-
-#include <locale.h>
+#include <cstdio>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <string_view>
 
 using namespace quorvel;
 
@@ -17,6 +21,36 @@ TEST(Val, ReadsTheLeadingNumber) {
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
   EXPECT_TRUE(std::isinf(Val("1e999")));
+}
+
+// Texts at the edges of a double's range, which the reader has to place itself.
+TEST(Val, ReadsNumbersBeyondADoubleAsInfinityOrZeroWithTheirSign) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case { const char* text; double value; bool negative; } cases[] = {
+      {"1e999", kInf, false},          {"-1e999", -kInf, true},
+      {"1e-999", 0, false},            {"-1e-999", 0, true},
+      {"0.00001e-320", 0, false},      {"123456e99999999999", kInf, false},
+      {"1.7976931348623159e308", kInf, false},  // past the largest double by more than half a step
+      {"0000.000e99999", 0, false},    {"-0", 0, true},
+  };
+  for (const auto& c : cases) {
+    const double v = Val(c.text);
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(std::signbit(v), c.negative) << c.text;
+  }
+}
+
+// The reader gives the double nearest to the text, the same one the C library's strtod gives.
+TEST(Val, ReadsTheNearestDoubleLikeStrtod) {
+  const char* texts[] = {
+      "0.1",   "64.99992",  "199.9993",  "5512.4", "1.7976931348623157e308",
+      "4.9e-324",  "2.2250738585072011e-308",  "2.2250738585072014e-308",
+      "123456789012345678901234567890",  "9007199254740993",  "0.30000000000000004",
+      "-402.3179",  "1e22",  "1e23",  "6.6667e-5",  "34.4921875",
+  };
+  for (const char* t : texts) {
+    EXPECT_EQ(Val(t), std::strtod(t, nullptr)) << t;
+  }
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
@@ -46,23 +80,84 @@ TEST(NumberText, SingleAndDoubleDigits) {
   EXPECT_EQ(DoubleToText(0.1 + 0.2, ","), "0,3");
 }
 
+// Texts as printf's %.7G and %.15G write them: significant digits, no trailing zeros, the
+// exponent form from 1E+07 / 1E+15 up and below 1E-04, capitals, two exponent digits at least.
+TEST(NumberText, WritesTheDigitsOfPrintfsGeneralFormat) {
+  struct Case { double value; const char* single_text; const char* double_text; } cases[] = {
+      {1e7, "1E+07", "10000000"},
+      {1234567.0, "1234567", "1234567"},
+      {12345678.0, "1.234568E+07", "12345678"},
+      {1e15, "1E+15", "1E+15"},
+      {123456789012345.0, "1.234568E+14", "123456789012345"},
+      {1234567890123456.0, "1.234568E+15", "1.23456789012346E+15"},
+      {0.0001, "0.0001", "0.0001"},
+      {0.00001, "1E-05", "1E-05"},
+      {-2.5e-300, "0", "-2.5E-300"},  // -0 as a float; zero is written without its sign
+      {1.7976931348623157e308, "INF", "1.79769313486232E+308"},
+      {3.4028234663852886e38, "3.402823E+38", "3.40282346638529E+38"},
+      {-1e100, "-INF", "-1E+100"},
+      {0.5, "0.5", "0.5"},
+      {2.0 / 3, "0.6666667", "0.666666666666667"},
+      {-0.0, "0", "0"},
+      {99999995.0, "9.999999E+07", "99999995"},
+      {9.9999995, "9.999999", "9.9999995"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SingleToText(static_cast<float>(c.value)), c.single_text) << c.value;
+    EXPECT_EQ(DoubleToText(c.value), c.double_text) << c.value;
+  }
+  EXPECT_EQ(DoubleToText(-1.5e-7, ","), "-1,5E-07");
+  const std::string nan_text = DoubleToText(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_NE(nan_text.find("NAN"), std::string::npos) << nan_text;
+}
+
 TEST(Grey, BrightnessTimesHex010101) {
   EXPECT_EQ(GreyFromBrightness(70), 0x464646);
   EXPECT_EQ(GreyFromBrightness(255), 0xFFFFFF);
   EXPECT_EQ(GreyFromBrightness(0), 0);
 }
 
+namespace {
+
+// Makes the first of `names` whose decimal point is `decimal_point` the process's numeric locale
+// while it lives; `ok` is false when the system has none. Names as Linux and as Windows spell them.
+class ScopedNumericLocale {
+ public:
+  ScopedNumericLocale(std::initializer_list<const char*> names, std::string_view decimal_point)
+      : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name : names) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+          std::localeconv()->decimal_point == decimal_point) {
+        ok = true;
+        return;
+      }
+    }
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+  }
+  ~ScopedNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+  ScopedNumericLocale(const ScopedNumericLocale&) = delete;
+  ScopedNumericLocale& operator=(const ScopedNumericLocale&) = delete;
+
+  bool ok = false;
+
+ private:
+  std::string saved_;
+};
+
+}  // namespace
+
 // A program whose numeric locale uses a decimal comma still reads and writes '.' here; the
 // separator of a shown text is the caller's choice alone.
 TEST(NumberText, IndependentOfTheProcessNumericLocale) {
-  locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-  if (comma == static_cast<locale_t>(0)) GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
-  locale_t previous = uselocale(comma);
-  const double value = Val("402.3179");
-  const std::string text = DoubleToText(402.25);
-  const std::string shown = SingleToText(64.5f, ",");
-  uselocale(previous);
-  freelocale(comma);
+  double value = 0;
+  std::string text, shown;
+  {
+    ScopedNumericLocale comma({"de_DE.UTF-8", "de-DE", "German_Germany.1252"}, ",");
+    if (!comma.ok) GTEST_SKIP() << "no decimal-comma (German) locale on this machine";
+    value = Val("402.3179");
+    text = DoubleToText(402.25);
+    shown = SingleToText(64.5f, ",");
+  }
   EXPECT_DOUBLE_EQ(value, 402.3179);
   EXPECT_EQ(text, "402.25");
   EXPECT_EQ(shown, "64,5");
@@ -71,14 +166,15 @@ TEST(NumberText, IndependentOfTheProcessNumericLocale) {
 // The same under a locale whose own separator is two bytes (U+066B in fa_IR): nothing of it leaks
 // into the texts read or written here.
 TEST(NumberText, IndependentOfAMultiByteNumericLocale) {
-  locale_t persian = newlocale(LC_NUMERIC_MASK, "fa_IR.UTF-8", static_cast<locale_t>(0));
-  if (persian == static_cast<locale_t>(0)) GTEST_SKIP() << "no fa_IR.UTF-8 locale on this machine";
-  locale_t previous = uselocale(persian);
-  const double value = Val("402.3179");
-  const std::string text = DoubleToText(402.25);
-  const std::string shown = SingleToText(64.5f, "\u066B");
-  uselocale(previous);
-  freelocale(persian);
+  double value = 0;
+  std::string text, shown;
+  {
+    ScopedNumericLocale persian({"fa_IR.UTF-8"}, "\u066B");
+    if (!persian.ok) GTEST_SKIP() << "no fa_IR.UTF-8 locale on this machine";
+    value = Val("402.3179");
+    text = DoubleToText(402.25);
+    shown = SingleToText(64.5f, "\u066B");
+  }
   EXPECT_DOUBLE_EQ(value, 402.3179);
   EXPECT_EQ(text, "402.25");
   EXPECT_EQ(shown, "64\u066B5");

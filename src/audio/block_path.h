@@ -1,0 +1,104 @@
+// The road of one recorded block, from 16-bit samples to the whole-hertz readout: scaling and the
+// overload colour, the FFT, the levels merged into trace 1, the scaling pass with its peak finder.
+// The window runs the two halves around its device reopen (GetAudio, then DrawSpectrum with its
+// ScaleTraces); BlockPath runs them back to back for a recording. Either way each rule lives here
+// or in the function named, once, so a file and the window read the same block alike.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dsp/fft.h"
+#include "dsp/level_spectrum.h"
+#include "plot/spectrum_plot.h"
+#include "support/conversions.h"
+
+namespace quorvel {
+
+inline constexpr std::int32_t kTraceGreen = 0x10FF10;  // a block within +/-0.5 of full scale
+inline constexpr std::int32_t kTraceRed = 0x0000FF;    // a block with a sample beyond it
+
+// A raw 16-bit sample as the transform sees it: raw / 32768, -1.0 .. 32767/32768.
+constexpr double ScaleSample(std::int16_t raw) { return raw / 32768.0; }
+
+// A sample strictly beyond half of full scale overloads its block (raw 16384 does not, 16385 does).
+constexpr bool IsOverload(double sample) { return sample < -0.5 || sample > 0.5; }
+
+// Block acquisition: for i = 0 .. round(dblBins) - 1, read_sample(i, value) gives sample i scaled
+// to -1..1, which goes to dblRe[i] with 0 in dblIm[i]; `dblSample` is left holding the last one.
+// Then FFT(round(dblBins) as 16 bits) in place. Returns the trace colour: kTraceRed when any
+// sample overloads, else kTraceGreen. Indices from N upwards are left as they are.
+// `read_sample` is callable as read_sample(std::int32_t index, double& value).
+template <class ReadSample>
+std::int32_t AcquireBlock(double dblBins, ReadSample&& read_sample, double* dblRe, double* dblIm,
+                          double& dblSample) {
+  std::int32_t colour = kTraceGreen;
+  const std::int32_t last = RoundToInt32(dblBins - 1).value_or(-1);
+  for (std::int32_t i = 0; i <= last; ++i) {
+    read_sample(i, dblSample);
+    dblRe[i] = dblSample;
+    dblIm[i] = 0;
+    if (IsOverload(dblSample)) colour = kTraceRed;
+  }
+  FFT(RoundToInt16(dblBins).value_or(0), dblRe, dblIm);
+  return colour;
+}
+
+// The level half: bins 0..N/2 of the transform become dB levels merged into trace1 by the trace
+// mode (flags as the three option buttons, `avg_factor` 1..100). Returns the bin count N/2 the
+// scaling pass that follows is given.
+std::int32_t MergeBlockLevels(double dblBins, const double* dblRe, const double* dblIm,
+                              double* dblTrace1, bool normal, bool maxhold, bool average,
+                              double avg_factor);
+
+// The window's display settings at start-up, which a recording is read with: reference level
+// 0 dB, 10 dB per division, trace 2 hidden, no difference, the "Normal" trace mode.
+inline constexpr float kStartRefLevel = 0.0f;
+inline constexpr float kStartDbPerDiv = 10.0f;
+
+// What one block gave.
+struct BlockReading {
+  std::string readout;       // the whole-hertz text the window shows under the plot, e.g. "110"
+  std::int32_t trace_colour;  // kTraceGreen or kTraceRed
+  std::int32_t peak_bin;     // bin of the kept peak position, 0..N/2
+  double peak_level_db;      // trace-1 level of that bin, dB re a bin magnitude of 1
+  bool own_peak;             // this block has a bin above the plot's bottom line in 55..200 Hz;
+                             // without one the readout is the one kept from an earlier block
+  double estimate_hz;        // finer estimate of the peak's frequency, Hz (dsp/peak_estimate);
+                             // 0 without an own peak
+};
+
+// The block path outside the window: its own arrays, sized as the window's, and its own kept peak
+// position, which carries from block to block exactly as the window's does (a block with no bin
+// above the bottom line keeps the previous block's peak; before the first one it reads 50).
+class BlockPath {
+ public:
+  // `rate`: samples per second (> 0); `bins`: FFT length, a power of two 64..16384.
+  BlockPath(std::int32_t rate, std::int32_t bins);
+
+  // Runs one block of exactly `bins` samples through the path.
+  BlockReading Process(std::span<const std::int16_t> samples);
+
+  std::int32_t rate() const { return rate_; }
+  std::int32_t bins() const { return bins_; }
+  // The last block's transform (bins 0..N-1) and trace-1 levels (dB, bins 0..N/2).
+  std::span<const double> re() const { return {re_.data(), static_cast<std::size_t>(bins_)}; }
+  std::span<const double> im() const { return {im_.data(), static_cast<std::size_t>(bins_)}; }
+  std::span<const double> samples() const { return samples_; }
+  std::span<const double> trace1() const {
+    return {trace1_.data(), static_cast<std::size_t>(bins_ / 2 + 1)};
+  }
+
+ private:
+  std::int32_t rate_;
+  std::int32_t bins_;
+  std::vector<double> re_, im_;                  // 16385 each, as the window's dblRe, dblIm
+  std::vector<double> trace1_, trace2_;          // kTraceArraySize each
+  std::vector<double> x1_, y1_, x2_, y2_;        // kTraceArraySize each
+  std::string label10_ = kLabel10StartText;      // the kept peak position
+  std::vector<double> samples_;                  // the last block, scaled, before its transform
+};
+
+}  // namespace quorvel

@@ -1,0 +1,96 @@
+// The block path outside the window: scaling and overload, the readout with its kept peak
+// position from block to block, the peak's level and the finer estimate.
+#include "audio/block_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+std::vector<std::int16_t> Sine(double hz, int rate, int n, double amplitude) {
+  std::vector<std::int16_t> v(n);
+  for (int i = 0; i < n; ++i)
+    v[i] = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * i / rate)));
+  return v;
+}
+
+TEST(ScaleSample, MapsRawSamplesOntoMinusOneToOneAndHalfScaleIsNoOverload) {
+  struct Case { std::int16_t raw; double scaled; bool overload; } cases[] = {
+      {0, 0.0, false},          {16384, 0.5, false},  {-16384, -0.5, false},
+      {16385, 0.500030517578125, true}, {-16385, -0.500030517578125, true},
+      {32767, 0.999969482421875, true}, {-32768, -1.0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(ScaleSample(c.raw), c.scaled);
+    EXPECT_EQ(IsOverload(ScaleSample(c.raw)), c.overload);
+  }
+}
+
+TEST(BlockPath, OneOverloadedSampleAnywhereTurnsOnlyItsBlockRed) {
+  BlockPath path(5512, 64);
+  std::vector<std::int16_t> block(64, 0);
+  block[63] = 16385;
+  EXPECT_EQ(path.Process(block).trace_colour, kTraceRed);
+  block[63] = 16384;
+  EXPECT_EQ(path.Process(block).trace_colour, kTraceGreen);
+  block[0] = -16385;
+  EXPECT_EQ(path.Process(block).trace_colour, kTraceRed);
+}
+
+TEST(BlockPath, ReadsTonesInWholeHertzWithTheirLevelAndAFinerEstimate) {
+  struct Case { double hz; int rate; int bins; const char* readout; } cases[] = {
+      // 124 Hz lies 0.29 of a bin above bin 184 (123.80 Hz), which the window shows as 123.
+      {124.0, 5512, 8192, "123"}, {110.3, 5512, 8192, "110"}, {74.0, 5512, 8192, "74"},
+      {185.6, 5512, 16384, "185"}, {110.3, 11025, 4096, "110"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    BlockPath path(c.rate, c.bins);
+    const BlockReading r = path.Process(Sine(c.hz, c.rate, c.bins, 0.01));
+    EXPECT_EQ(r.readout, c.readout);
+    const double bin_hz = static_cast<double>(c.rate) / c.bins;
+    EXPECT_NEAR(r.peak_bin * bin_hz, c.hz, bin_hz);
+    // A sine of amplitude a lies about 20 log10(a N / 2) dB high, less when it falls between bins.
+    EXPECT_LE(r.peak_level_db, 20 * std::log10(0.01 * c.bins / 2) + 0.1);
+    EXPECT_GE(r.peak_level_db, 20 * std::log10(0.01 * c.bins / 2) - 4.0);
+    EXPECT_NEAR(r.estimate_hz, c.hz, 0.05);
+  }
+}
+
+TEST(BlockPath, KeepsThePeakOfTheLastBlockWithOneWhileABlockHasNone) {
+  BlockPath path(5512, 8192);
+  const std::vector<std::int16_t> silence(8192, 0);
+  // Before any peak the kept position reads 0, shown as 50.
+  BlockReading r = path.Process(silence);
+  EXPECT_EQ(r.readout, "50");
+  EXPECT_FALSE(r.own_peak);
+  EXPECT_EQ(r.estimate_hz, 0.0);
+  r = path.Process(Sine(124.5, 5512, 8192, 0.01));
+  EXPECT_EQ(r.readout, "124");
+  EXPECT_TRUE(r.own_peak);
+  // Silence lies below the bottom line everywhere: the readout stays, with no estimate of its own.
+  r = path.Process(silence);
+  EXPECT_EQ(r.readout, "124");
+  EXPECT_FALSE(r.own_peak);
+  EXPECT_EQ(r.estimate_hz, 0.0);
+  EXPECT_EQ(path.Process(Sine(146.0, 5512, 8192, 0.01)).readout, "146");
+}
+
+TEST(BlockPath, AShortSpanReadsAsSilenceBeyondItsEnd) {
+  BlockPath short_path(5512, 8192), full_path(5512, 8192);
+  std::vector<std::int16_t> tone = Sine(124.0, 5512, 4096, 0.01);
+  const BlockReading a = short_path.Process(tone);
+  tone.resize(8192, 0);
+  const BlockReading b = full_path.Process(tone);
+  EXPECT_EQ(a.readout, b.readout);
+  EXPECT_EQ(a.peak_level_db, b.peak_level_db);
+  EXPECT_EQ(a.estimate_hz, b.estimate_hz);
+}
+
+}  // namespace
+}  // namespace quorvel

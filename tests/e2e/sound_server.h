@@ -1,0 +1,116 @@
+// The end-to-end tests' view of the sound server (scripts/pulse-server): whether one is
+// reachable, what it has open, and a player that plays our own sounds into its sink.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace quorvel::testing {
+
+// Standard output of a shell command ("" when it cannot run).
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[512];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+inline bool ServerReachable() {
+  return std::getenv("PULSE_SERVER") != nullptr && std::system("pactl info >/dev/null 2>&1") == 0;
+}
+
+// In CI the server is part of the run, so a missing one is a failure, never a skip.
+inline bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+// Recording streams the server has open now (one line each).
+inline int SourceOutputs() {
+  const std::string list = CommandOutput("pactl list short source-outputs");
+  int lines = 0;
+  for (char c : list) lines += c == '\n';
+  return lines;
+}
+
+// Plays 16-bit mono samples at `rate` into the default sink with pacat, from a file, until the
+// samples end or the player is destroyed. `latency_ms` is the player's buffer: asked for at all,
+// it makes the server pass the sound on at once; 100 ms keeps the player from running dry (a gap
+// in the sound itself) on a busy machine.
+class Player {
+ public:
+  Player(const std::vector<std::int16_t>& pcm, int rate, int latency_ms = 100) {
+    char path[] = "/tmp/quorvel-sound-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return;
+    path_ = path;
+    const auto* bytes = reinterpret_cast<const char*>(pcm.data());
+    std::size_t left = pcm.size() * 2;
+    while (left > 0) {
+      const ssize_t n = write(fd, bytes, left);
+      if (n <= 0) break;
+      bytes += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    close(fd);
+    const std::string rate_arg = "--rate=" + std::to_string(rate);
+    const std::string latency_arg = "--latency-msec=" + std::to_string(latency_ms);
+    std::vector<std::string> args = {"pacat",        "--playback", "--raw", "--format=s16le",
+                                     "--channels=1", rate_arg,     latency_arg};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, path_.c_str(), O_RDONLY, 0);
+    if (posix_spawnp(&pid_, "pacat", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Player() { Stop(); }
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  bool Running() const { return pid_ > 0; }
+
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (!path_.empty()) {
+      unlink(path_.c_str());
+      path_.clear();
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string path_;
+};
+
+}  // namespace quorvel::testing
+
+// In a fixture's SetUp: skips without a sound server, but fails in CI.
+#define QUORVEL_REQUIRE_SOUND_SERVER()                                                     \
+  do {                                                                                     \
+    if (!::quorvel::testing::ServerReachable()) {                                          \
+      if (::quorvel::testing::InCi()) FAIL() << "no sound server reachable (PULSE_SERVER)"; \
+      GTEST_SKIP() << "no sound server: run under scripts/pulse-server";                   \
+    }                                                                                      \
+  } while (0)

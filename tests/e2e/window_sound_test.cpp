@@ -1,0 +1,234 @@
+// The real window on the real capture path: PortAudio, ALSA's pulse plug-in and a PulseAudio
+// server whose default input is the monitor of the sink our sounds are played into. Start, the
+// blocks as the timer processes them, the reading in Label12, the trace colour, Stop, and picks of
+// rate and FFT length while measuring. Labelled e2e; run under scripts/pulse-server.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_window.h"
+#include "audio/wave_input.h"
+#include "e2e/sound_server.h"
+#include "platform/message_box.h"
+#include "platform/portaudio_backend.h"
+#include "platform/wave_in.h"
+#include "sound/test_signals.h"
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing::Partial;
+
+constexpr std::int32_t kGreen = 0x10FF10;
+constexpr std::int32_t kRed = 255;
+constexpr int kPlayRate = 48000;
+
+struct Block {
+  int reading;          // Label12 as a number
+  std::int32_t colour;  // lngTraceColor
+};
+
+class WindowSound : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend_ = platform::CreatePortAudioBackend();
+    platform::SetWaveInBackend(backend_);
+  }
+  static void TearDownTestSuite() {
+    platform::SetWaveInBackend(nullptr);
+    backend_.reset();
+  }
+
+  void SetUp() override {
+    QUORVEL_REQUIRE_SOUND_SERVER();
+    Module1::ResetForTests();
+    interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
+        [this](const QString& text, const QString&) { boxes_.push_back(text.toStdString()); });
+    form_ = std::make_unique<Form9>();
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_->FormActivate();
+  }
+
+  void TearDown() override {
+    form_.reset();
+    interceptor_.reset();
+    Module1::ResetForTests();
+  }
+
+  // Picks the entry `text` of a combo box as a user would (Click follows).
+  static void Pick(ui::ComboBox* box, const char* text) {
+    for (int i = 0; i < box->ListCount(); ++i) {
+      if (box->List(i) == QLatin1String(text)) {
+        box->SetListIndex(i);
+        return;
+      }
+    }
+    FAIL() << "no entry " << text;
+  }
+
+  void Start() {
+    ASSERT_EQ(form_->CmdSwitch->Caption(), QStringLiteral("Start"));
+    QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);
+    last_buffer_ = Module1::hBufferMem;
+  }
+
+  // Runs the window's event loop until `count` more blocks have been processed (each processed
+  // block is followed by a new capture buffer) and returns what each showed.
+  std::vector<Block> WaitBlocks(int count) {
+    std::vector<Block> blocks;
+    const double block_s = form_->dblBins / form_->lngSampleRate;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                             static_cast<int>((count + 2) * block_s * 1000) + 4000);
+    while (static_cast<int>(blocks.size()) < count && Clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (Module1::hBufferMem != last_buffer_) {
+        last_buffer_ = Module1::hBufferMem;
+        blocks.push_back({form_->Label12->Caption().toInt(), form_->lngTraceColor});
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return blocks;
+  }
+
+  // Frequency of the bin a tone of `hz` falls in, at the window's current rate and length.
+  double BinHz(double hz) const {
+    const double width = form_->lngSampleRate / form_->dblBins;
+    return std::round(hz / width) * width;
+  }
+
+  static inline std::shared_ptr<platform::WaveInBackend> backend_;
+  std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
+  std::vector<std::string> boxes_;
+  std::unique_ptr<Form9> form_;
+  platform::HGLOBAL last_buffer_ = 0;
+};
+
+TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
+  enum class Colour { kGreen, kRed, kAny };
+  struct Case {
+    const char* what;
+    const char* rate;
+    const char* bins;
+    std::vector<double> sound;  // at kPlayRate
+    double hz;                  // the component the reading must show
+    Colour colour;
+  };
+  const double plucks_s = 6;
+  const std::vector<Case> cases = {
+      {"steady 110 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{110, 0.3}}), 110,
+       Colour::kGreen},
+      {"steady 124 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{124, 0.3}}), 124,
+       Colour::kGreen},
+      {"steady 160 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{160, 0.3}}), 160,
+       Colour::kGreen},
+      {"full-scale 110 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{110, 0.99}}), 110,
+       Colour::kRed},
+      {"two loud tones: 150 Hz is the stronger", "48000", "16384",
+       testing::Tones(kPlayRate, 4, {{110, 0.25}, {150, 0.5}}), 150, Colour::kRed},
+      {"plucks at 110 Hz", "48000", "16384",
+       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{110, 0.4}, {220, 0.1}}), 110, Colour::kAny},
+      {"plucks at 160 Hz", "48000", "16384",
+       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{160, 0.4}, {320, 0.1}}), 160, Colour::kAny},
+      {"plucks whose second harmonic is the strongest", "48000", "16384",
+       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{62, 0.15}, {124, 0.4}, {186, 0.1}}), 124,
+       Colour::kAny},
+      {"full-scale 110 Hz at the start-up settings", "5512", "8192",
+       testing::Tones(kPlayRate, 8, {{110, 0.99}}), 110, Colour::kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pick(form_->cboSRate, c.rate);
+    Pick(form_->cboBins, c.bins);
+    testing::Player player(testing::ToPcm16(c.sound), kPlayRate);
+    ASSERT_TRUE(player.Running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::uint64_t overflows = Module1::InputOverflows();
+    Start();
+    const std::vector<Block> blocks = WaitBlocks(3);
+    ASSERT_EQ(blocks.size(), 3u);
+    // The first block may begin before the sound reached the input.
+    for (std::size_t b = 1; b < blocks.size(); ++b) {
+      EXPECT_NEAR(blocks[b].reading, BinHz(c.hz), 1.0) << "block " << b;
+      if (c.colour != Colour::kAny) {
+        EXPECT_EQ(blocks[b].colour, c.colour == Colour::kRed ? kRed : kGreen) << "block " << b;
+      }
+    }
+    EXPECT_EQ(Module1::InputOverflows(), overflows) << "sound was lost";
+    std::printf("%s (%s Hz, N = %s): readings", c.what, c.rate, c.bins);
+    for (const Block& b : blocks) std::printf(" %d%s", b.reading, b.colour == kRed ? " red" : "");
+    std::printf("\n");
+    QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);  // Stop
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  }
+}
+
+TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
+  Pick(form_->cboSRate, "48000");
+  Pick(form_->cboBins, "16384");
+  testing::Player player(testing::ToPcm16(testing::Silence(kPlayRate, 3)), kPlayRate);
+  Start();
+  const std::vector<Block> blocks = WaitBlocks(3);
+  ASSERT_EQ(blocks.size(), 3u);
+  for (const Block& b : blocks) {
+    EXPECT_EQ(b.colour, kGreen);
+    EXPECT_GE(b.reading, 50);
+    EXPECT_LE(b.reading, 200);
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_TRUE(Module1::blnCapturing);
+}
+
+TEST_F(WindowSound, StopReleasesTheDevice) {
+  Pick(form_->cboSRate, "48000");
+  Pick(form_->cboBins, "16384");
+  Start();
+  ASSERT_EQ(WaitBlocks(1).size(), 1u);
+  EXPECT_GE(testing::SourceOutputs(), 1) << "recording, yet the server lists no stream";
+  QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  while (testing::SourceOutputs() != 0 && Clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(testing::SourceOutputs(), 0) << "the device is still open after Stop";
+}
+
+TEST_F(WindowSound, PickingRateOrLengthWhileMeasuringKeepsTheReadingRight) {
+  struct Case {
+    ui::ComboBox* Form9::*box;
+    const char* entry;
+  };
+  Pick(form_->cboSRate, "48000");
+  Pick(form_->cboBins, "16384");
+  testing::Player player(testing::ToPcm16(testing::Tones(kPlayRate, 12, {{124, 0.3}})),
+                         kPlayRate);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Start();
+  ASSERT_EQ(WaitBlocks(2).size(), 2u);
+  for (const Case& c : {Case{&Form9::cboBins, "4096"}, Case{&Form9::cboSRate, "11025"},
+                        Case{&Form9::cboBins, "8192"}}) {
+    SCOPED_TRACE(c.entry);
+    Pick(form_.get()->*c.box, c.entry);
+    last_buffer_ = Module1::hBufferMem;  // the pick restarted capture
+    const std::vector<Block> blocks = WaitBlocks(2);
+    ASSERT_EQ(blocks.size(), 2u);
+    for (const Block& b : blocks) EXPECT_NEAR(b.reading, BinHz(124), 1.0);
+  }
+  EXPECT_EQ(form_->lngSampleRate, 11025);
+  EXPECT_EQ(form_->dblBins, 8192);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,409 @@
+// quorvel-measure on generated recordings: formats and rates, blocks and the dropped tail, the
+// strongest block, the advice, the command line, every error with its exit status, --json.
+#include "measure/measure.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "measure/sound_files.h"
+#include "presets/belt_presets.h"
+
+namespace quorvel::measure {
+namespace {
+
+using testing::Pluck;
+using testing::TempDir;
+using testing::Tone;
+using testing::WriteSound;
+
+bool MeasureFile(const std::string& path, Measurement& m, std::string& error,
+                 std::int32_t rate = 5512, std::int32_t bins = 8192) {
+  auto source = SoundSource::OpenFile(path, error);
+  return source != nullptr && Measure(*source, rate, bins, Quality::kBest, m, error);
+}
+
+TEST(MeasureRecording, ReadsTonesAndPlucksInEveryFormatAndRate) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int rate, channels, format;
+    testing::Signal signal;
+    double hz;
+    double tolerance_hz;  // of the estimate
+  } cases[] = {
+      {"tone.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(124, 0.3), 124, 0.05},
+      {"pluck.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Pluck(110, 0.35, 0.2), 110, 0.05},
+      {"pluck.flac", 48000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Pluck(110, 0.35, 0.5), 110, 0.05},
+      {"tone8k.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(146, 0.2), 146, 0.05},
+      {"tone.aiff", 11025, 1, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, Tone(142.3, 0.2), 142.3, 0.05},
+      {"tone.ogg", 22050, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS, Tone(121, 0.3), 121, 0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    ASSERT_TRUE(WriteSound(path, c.rate, c.channels, c.format, 3.2, c.signal, 0.5));
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(MeasureFile(path, m, error)) << error;
+    EXPECT_EQ(m.file_rate, c.rate);
+    EXPECT_EQ(m.channels, c.channels);
+    const BlockLine* best = StrongestBlock(m.blocks);
+    ASSERT_NE(best, nullptr);
+    // The whole-hertz reading is the peak bin's frequency rounded down, that bin lies within one
+    // bin of the tone, and the estimate lies much closer.
+    const double bin_hz = 5512.0 / 8192;
+    const double peak_hz = best->reading.peak_bin * bin_hz;
+    EXPECT_NEAR(peak_hz, c.hz, bin_hz);
+    EXPECT_EQ(ReadingHz(best->reading), static_cast<int>(std::floor(peak_hz + 1e-3)));
+    EXPECT_NEAR(best->reading.estimate_hz, c.hz, c.tolerance_hz);
+    EXPECT_EQ(best->reading.trace_colour, kTraceGreen);
+  }
+}
+
+TEST(MeasureRecording, CutsWholeBlocksAndDropsTheShortTail) {
+  TempDir dir;
+  struct Case { double seconds; std::int32_t bins; } cases[] = {{3.0, 8192}, {1.0, 1024}, {0.2, 64}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bins);
+    const std::string path = dir.File("t.wav");
+    ASSERT_TRUE(WriteSound(path, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.seconds, Tone(124, 0.3)));
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(MeasureFile(path, m, error, 5512, c.bins)) << error;
+    EXPECT_NEAR(static_cast<double>(m.samples), c.seconds * 5512, 2.0);
+    EXPECT_EQ(static_cast<std::int64_t>(m.blocks.size()), m.samples / c.bins);
+    EXPECT_EQ(m.dropped_samples, m.samples % c.bins);
+    for (const BlockLine& b : m.blocks)
+      EXPECT_DOUBLE_EQ(b.start_s, static_cast<double>(b.index) * c.bins / 5512);
+  }
+}
+
+TEST(MeasureRecording, TheSummaryTakesTheBlockWithTheStrongestPeak) {
+  TempDir dir;
+  const double block_s = 8192.0 / 5512;
+  // Three plucks, one per block: quiet at 124.5 Hz, loud at 146 Hz, middling at 110.4 Hz.
+  const auto quiet = Pluck(124.5, 0.05, 0.1), loud = Pluck(146, 0.4, block_s + 0.1),
+             middling = Pluck(110.4, 0.15, 2 * block_s + 0.1);
+  const std::string path = dir.File("three.wav");
+  ASSERT_TRUE(WriteSound(path, 5512, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3 * block_s + 0.01,
+                         [&](double t) { return quiet(t) + loud(t) + middling(t); }));
+  Measurement m;
+  std::string error;
+  ASSERT_TRUE(MeasureFile(path, m, error)) << error;
+  ASSERT_EQ(m.blocks.size(), 3u);
+  EXPECT_EQ(StrongestBlock(m.blocks)->index, 1);
+  EXPECT_EQ(ReadingHz(m.blocks[1].reading), 146);
+
+  std::ostringstream text;
+  Options o;
+  o.file = path;
+  WriteText(text, o, m);
+  EXPECT_NE(text.str().find("strongest block 1 at 1.486 s: 146 Hz"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("146 Hz, target 110: 36 Hz above, slacken the belt"), std::string::npos);
+
+  // Equal peaks: the earliest block.
+  std::vector<BlockLine> tie(3);
+  for (int i = 0; i < 3; ++i) tie[i] = {i, 0.0, BlockReading{"110", kTraceGreen, 164, i == 0 ? 1.0 : 5.0, true, 110.0}};
+  EXPECT_EQ(StrongestBlock(tie)->index, 1);
+  EXPECT_EQ(StrongestBlock({}), nullptr);
+}
+
+TEST(Advice, SaysHowFarAndWhichWayToTurn) {
+  struct Case { int reading, target; const char* text; } cases[] = {
+      {124, 110, "124 Hz, target 110: 14 Hz above, slacken the belt"},
+      {98, 110, "98 Hz, target 110: 12 Hz below, tighten the belt"},
+      {110, 110, "110 Hz, target 110: on target"},
+      {161, 160, "161 Hz, target 160: 1 Hz above, slacken the belt"},
+      {144, 145, "144 Hz, target 145: 1 Hz below, tighten the belt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Advice(c.reading, c.target), c.text);
+}
+
+TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    int model;
+    std::int16_t pos_h;
+    std::int32_t rate, bins;
+    const char* error;  // start of the reason when refused
+    bool usage;
+  } cases[] = {
+      {{"a.wav"}, true, 10, 1, 5512, 8192, "", false},
+      {{"a.wav", "--model", "400 - 620ie 2V", "--position", "V"}, true, 0, 0, 5512, 8192, "", false},
+      {{"--model=2", "a.wav", "--rate=44100", "--bins", "64"}, true, 2, 1, 44100, 64, "", false},
+      {{"a.wav", "--position", "h", "--bins=16384", "--rate", "48000"}, true, 10, 1, 48000, 16384, "", false},
+      {{"a.wav", "--model", "11"}, false, 0, 0, 0, 0, "--model: no model \"11\"", false},
+      {{"a.wav", "--model", "848"}, false, 0, 0, 0, 0, "--model: no model \"848\"", false},
+      {{"a.wav", "--position", "X"}, false, 0, 0, 0, 0, "--position: \"X\" is neither H nor V", false},
+      {{"a.wav", "--rate", "8000"}, false, 0, 0, 0, 0, "--rate: \"8000\" is not one of 48000", false},
+      {{"a.wav", "--rate", "5512.0"}, false, 0, 0, 0, 0, "--rate: \"5512.0\" is not one of", false},
+      {{"a.wav", "--bins", "100"}, false, 0, 0, 0, 0, "--bins: \"100\" is not one of 16384", false},
+      {{"a.wav", "--bins", "32"}, false, 0, 0, 0, 0, "--bins: \"32\" is not one of", false},
+      {{"a.wav", "--rate"}, false, 0, 0, 0, 0, "--rate: needs a value", true},
+      {{"a.wav", "--loud"}, false, 0, 0, 0, 0, "--loud: unknown option", true},
+      {{"a.wav", "-x"}, false, 0, 0, 0, 0, "-x: unknown option", true},
+      {{"a.wav", "--json=yes"}, false, 0, 0, 0, 0, "--json: takes no value", true},
+      {{"a.wav", "b.wav"}, false, 0, 0, 0, 0, "b.wav: one sound file at a time", true},
+      {{"--json"}, false, 0, 0, 0, 0, "no sound file given", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+    Options o;
+    std::string error;
+    bool usage = false;
+    EXPECT_EQ(ParseOptions(c.args, o, error, usage), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(o.file, "a.wav");
+      EXPECT_EQ(o.model, c.model);
+      EXPECT_EQ(o.pos_h, c.pos_h);
+      EXPECT_EQ(o.rate, c.rate);
+      EXPECT_EQ(o.bins, c.bins);
+    } else {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+      EXPECT_EQ(usage, c.usage);
+    }
+  }
+}
+
+// Little-endian 16 and 32-bit fields of a canonical WAV header.
+void Put16(std::vector<unsigned char>& b, std::size_t at, std::uint16_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = v >> 8;
+}
+void Put32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+}
+
+TEST(MeasureRecording, DamagedHeadersAreRefusedWithTheirReason) {
+  TempDir dir;
+  const std::string path = dir.File("good.wav");
+  ASSERT_TRUE(WriteSound(path, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.0, Tone(124, 0.3)));
+  const auto good = testing::ReadBytes(path);
+  ASSERT_EQ(std::string(good.begin() + 36, good.begin() + 40), "data");  // canonical 44-byte header
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    const char* error;  // start of the reason; empty: read, blocks measured
+  } cases[] = {
+      {"no channels", [](auto& b) { Put16(b, 22, 0); }, "is not a sound file libsndfile reads"},
+      {"no rate", [](auto& b) { Put32(b, 24, 0); }, "is not a sound file libsndfile reads"},
+      {"rate of 1 Hz", [](auto& b) { Put32(b, 24, 1); Put32(b, 28, 2); }, "its rate of 1 Hz cannot be converted to 5512 Hz"},
+      {"7-bit samples, which libsndfile reads all the same", [](auto& b) { Put16(b, 34, 7); }, ""},
+      {"not RIFF", [](auto& b) { b[0] = 'X'; }, "is not a sound file libsndfile reads"},
+      {"data size far beyond the file", [](auto& b) { Put32(b, 40, 0xFFFFFFF0u); }, ""},
+      {"cut in the header", [](auto& b) { b.resize(30); }, "is not a sound file libsndfile reads"},
+      {"cut after the header", [](auto& b) { b.resize(44); }, "has no sound in it"},
+      {"cut inside the data", [](auto& b) { b.resize(44 + 2 * 9000); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> bytes = good;
+    c.damage(bytes);
+    std::string error;
+    Measurement m;
+    auto source = SoundSource::OpenMemory(bytes, error);
+    const bool ok = source != nullptr && Measure(*source, 5512, 64, Quality::kBest, m, error);
+    if (*c.error == '\0') {
+      EXPECT_TRUE(ok) << error;
+      EXPECT_FALSE(m.blocks.empty());
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
+}
+
+TEST(MeasureRecording, TheFuzzSeedsReadAndTheirCutsNeverCrash) {
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QUORVEL_MEASURE_CORPUS)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const auto bytes = testing::ReadBytes(entry.path().string());
+    std::string error;
+    auto source = SoundSource::OpenMemory(bytes, error);
+    ASSERT_NE(source, nullptr) << error;
+    Measurement m;
+    // The seeds are shorter than a block of 8192: they read to the end and say so.
+    EXPECT_FALSE(Measure(*source, 5512, 8192, Quality::kFastest, m, error));
+    EXPECT_EQ(error.rfind("is shorter than one block", 0), 0u) << error;
+    EXPECT_GT(m.file_frames, 0);
+    // Every cut of the file either reads or is refused with a reason.
+    for (std::size_t len = 0; len < bytes.size(); len += 7) {
+      const std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + len);
+      std::string why;
+      auto s = SoundSource::OpenMemory(cut, why);
+      const bool ok = s != nullptr && Measure(*s, 5512, 64, Quality::kFastest, m, why);
+      EXPECT_NE(ok, !why.empty()) << len;
+    }
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 5);
+}
+
+// ---- the built program, run as users and scripts run it
+
+struct Result {
+  bool exited = false;  // false: killed by a signal (a crash)
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result RunProgram(const TempDir& dir, const std::vector<std::string>& args) {
+  std::string cmd = Quote(QUORVEL_MEASURE_EXE);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " >" + Quote(dir.File("out.txt")) + " 2>" + Quote(dir.File("err.txt"));
+  const int rc = std::system(cmd.c_str());
+  Result r;
+  r.exited = WIFEXITED(rc);
+  r.status = r.exited ? WEXITSTATUS(rc) : -1;
+  const auto out = testing::ReadBytes(dir.File("out.txt")), err = testing::ReadBytes(dir.File("err.txt"));
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  return r;
+}
+
+int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(MeasureProgram, EveryErrorIsOneLineNamingFileOrOptionWithStatus2) {
+  TempDir dir;
+  const std::string good = dir.File("good.wav"), text = dir.File("notes.txt"),
+                    empty = dir.File("empty.wav"), noframes = dir.File("noframes.wav"),
+                    short_one = dir.File("short.wav"), missing = dir.File("missing.wav"),
+                    folder = dir.File("");
+  ASSERT_TRUE(WriteSound(good, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.6, Tone(124, 0.3)));
+  ASSERT_TRUE(WriteSound(short_one, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0, Tone(124, 0.3)));
+  ASSERT_TRUE(WriteSound(noframes, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.0, Tone(124, 0.3)));
+  testing::WriteBytes(text, {'b', 'e', 'l', 't', '\n'});
+  testing::WriteBytes(empty, {});
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the whole first line of stderr
+    bool usage;           // usage lines follow
+  } cases[] = {
+      {{missing}, missing + ": cannot be opened: No such file or directory", false},
+      {{folder}, folder + ": is a folder, not a sound file", false},
+      {{text}, text + ": is not a sound file libsndfile reads: ", false},
+      {{empty}, empty + ": is empty", false},
+      {{noframes}, noframes + ": has no sound in it", false},
+      {{short_one}, short_one + ": is shorter than one block: 1.000 s, a block of 8192 samples at 5512 Hz is 1.486 s", false},
+      {{good, "--model", "999 4V"}, "--model: no model \"999 4V\" (--list-models shows the entries)", false},
+      {{good, "--position", "Q"}, "--position: \"Q\" is neither H nor V", false},
+      {{good, "--rate", "96000"}, "--rate: \"96000\" is not one of 48000 44100 22050 11025 5512", false},
+      {{good, "--bins", "1000"}, "--bins: \"1000\" is not one of 16384 8192 4096 2048 1024 512 256 128 64", false},
+      {{good, "--bins"}, "--bins: needs a value", true},
+      {{good, "--verbose"}, "--verbose: unknown option", true},
+      {{}, "no sound file given", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Result r = RunProgram(dir, c.args);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    const std::string expected = std::string("quorvel-measure: ") + c.message;
+    if (c.message.back() == ' ') EXPECT_EQ(first.rfind(expected, 0), 0u) << first;  // + libsndfile's words
+    else EXPECT_EQ(first, expected);
+    EXPECT_EQ(Lines(r.err), c.usage ? 3 : 1) << r.err;
+  }
+}
+
+TEST(MeasureProgram, ReportsEachBlockTheDroppedTailAndTheAdvice) {
+  TempDir dir;
+  const std::string path = dir.File("pluck.wav");
+  ASSERT_TRUE(WriteSound(path, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3.5, Pluck(110.4, 0.3, 1.6)));
+  const Result r = RunProgram(dir, {path, "--model", "400 - 620ie 2V", "--position", "V"});
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::istringstream in(r.out);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[0], path + ": 44100 Hz, 2 channels, 3.500 s; read at 5512 Hz in blocks of 8192 samples (1.486 s)");
+  EXPECT_EQ(lines[1], "block 0 at 0.000 s: 50 Hz (no peak of its own, the last one kept), level -140.0 dB, no overload");
+  EXPECT_EQ(lines[2].rfind("block 1 at 1.486 s: 110 Hz (estimate 110.4", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find(" dB, no overload"), std::string::npos);
+  EXPECT_EQ(lines[3].rfind("last 0.52", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("is shorter than a block and not measured"), std::string::npos);
+  EXPECT_EQ(lines[4].rfind("strongest block 1 at 1.486 s: 110 Hz (estimate 110.4", 0), 0u);
+  EXPECT_EQ(lines[5], "model \"400 - 620ie 2V\", position V: target 112 Hz");
+  EXPECT_EQ(lines[6], "110 Hz, target 112: 2 Hz below, tighten the belt");
+}
+
+TEST(MeasureProgram, JsonCarriesTheSameReadingsAsTheText) {
+  TempDir dir;
+  const std::string path = dir.File("belt \"A\".flac");
+  ASSERT_TRUE(WriteSound(path, 48000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 4.0, Pluck(124.5, 0.7, 0.3)));
+  const Result text = RunProgram(dir, {path, "--model", "0"});
+  const Result json = RunProgram(dir, {path, "--model", "0", "--json"});
+  ASSERT_TRUE(json.exited);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["file"], path);
+  EXPECT_EQ(doc["file_rate_hz"], 48000);
+  EXPECT_EQ(doc["rate_hz"], 5512);
+  EXPECT_EQ(doc["bins"], 8192);
+  EXPECT_EQ(doc["model"], "400 - 620ie 2V");
+  EXPECT_EQ(doc["position"], "H");
+  EXPECT_EQ(doc["target_hz"], 124);
+  ASSERT_EQ(doc["blocks"].size(), 2u);
+  // 4 s at 5512 Hz, give or take the converter's last sample.
+  EXPECT_NEAR(doc["dropped_samples"].get<double>(), 22048 - 2 * 8192, 2);
+  EXPECT_EQ(doc["strongest_block"], 0);
+  const auto& b0 = doc["blocks"][0];
+  EXPECT_EQ(b0["own_peak"], true);
+  EXPECT_EQ(b0["reading_hz"], doc["reading_hz"]);
+  EXPECT_NEAR(b0["estimate_hz"].get<double>(), 124.5, 0.05);
+  EXPECT_EQ(b0["overload"], true);  // 0.7 of full scale
+  const int reading = doc["reading_hz"];
+  EXPECT_EQ(doc["difference_hz"], reading - 124);
+  EXPECT_EQ(doc["advice"], Advice(reading, 124));
+  // The text report says the same.
+  EXPECT_NE(text.out.find("block 0 at 0.000 s: " + std::to_string(reading) + " Hz"), std::string::npos);
+  EXPECT_NE(text.out.find(", overload\n"), std::string::npos);
+  EXPECT_NE(text.out.find(Advice(reading, 124)), std::string::npos);
+}
+
+TEST(MeasureProgram, HelpAndTheModelTable) {
+  TempDir dir;
+  const Result help = RunProgram(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--model", "--position", "--rate", "--bins", "--json", "--list-models"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const Result list = RunProgram(dir, {"--list-models"});
+  EXPECT_EQ(list.status, 0);
+  std::istringstream in(list.out);
+  std::string line;
+  std::getline(in, line);  // heading
+  for (std::size_t i = 0; i < kBeltPresets.size(); ++i) {
+    ASSERT_TRUE(std::getline(in, line));
+    std::istringstream row(line);
+    std::size_t index = 0;
+    int h = 0, v = 0;
+    row >> index >> h >> v;
+    std::string model;
+    std::getline(row >> std::ws, model);
+    EXPECT_EQ(index, i);
+    EXPECT_EQ(h, kBeltPresets[i].target_h);
+    EXPECT_EQ(v, kBeltPresets[i].target_v);
+    EXPECT_EQ(model, kBeltPresets[i].model);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel::measure

@@ -1,0 +1,78 @@
+// Sounds for the end-to-end tests and the measurement scripts, made here rather than recorded:
+// steady tones, plucked-belt sounds, silence. Samples are doubles in -1..1 until ToPcm16.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace quorvel::testing {
+
+struct Partial {
+  double hz;
+  double amplitude;  // peak, full scale = 1
+};
+
+// A steady sum of sines, `seconds` long at `rate` samples/s, each partial starting at phase 0.
+inline std::vector<double> Tones(int rate, double seconds, const std::vector<Partial>& partials) {
+  std::vector<double> out(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    double v = 0;
+    for (const Partial& p : partials)
+      v += p.amplitude * std::sin(2 * std::numbers::pi * p.hz * static_cast<double>(i) / rate);
+    out[i] = v;
+  }
+  return out;
+}
+
+inline std::vector<double> Silence(int rate, double seconds) {
+  return std::vector<double>(static_cast<std::size_t>(seconds * rate), 0.0);
+}
+
+// One pluck of a belt: a 2 ms attack, then an exponential decay with time constant `decay_s`
+// (about a second until it has faded), the partials given (fundamental and harmonics, their
+// peak amplitudes at the end of the attack) and a short burst of noise at the attack plus a low
+// steady noise floor. `seed` makes the noise repeatable.
+inline std::vector<double> Pluck(int rate, double seconds, const std::vector<Partial>& partials,
+                                 double decay_s = 0.25, double noise = 0.02,
+                                 unsigned seed = 1) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  const double attack_s = 0.002;
+  std::vector<double> out(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double envelope = t < attack_s ? t / attack_s : std::exp(-(t - attack_s) / decay_s);
+    double v = 0;
+    for (const Partial& p : partials) v += p.amplitude * std::sin(2 * std::numbers::pi * p.hz * t);
+    const double burst = t < 0.03 ? noise * 5 * (1 - t / 0.03) : 0.0;
+    out[i] = envelope * v + (burst + noise * 0.1) * gauss(random);
+  }
+  return out;
+}
+
+// `count` plucks, one every `period_s` seconds.
+inline std::vector<double> Plucks(int rate, int count, double period_s,
+                                  const std::vector<Partial>& partials, double decay_s = 0.25) {
+  std::vector<double> out;
+  for (int k = 0; k < count; ++k) {
+    const std::vector<double> one =
+        Pluck(rate, period_s, partials, decay_s, 0.02, static_cast<unsigned>(k + 1));
+    out.insert(out.end(), one.begin(), one.end());
+  }
+  return out;
+}
+
+// 16-bit PCM, rounded, clipped to the 16-bit range.
+inline std::vector<std::int16_t> ToPcm16(const std::vector<double>& samples) {
+  std::vector<std::int16_t> out(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    out[i] = static_cast<std::int16_t>(
+        std::clamp(std::lround(samples[i] * 32768.0), long{-32768}, long{32767}));
+  return out;
+}
+
+}  // namespace quorvel::testing
