@@ -117,9 +117,9 @@ class PaThread {
   PaThread(const PaThread&) = delete;
   PaThread& operator=(const PaThread&) = delete;
 
-  // Runs `call` and waits for it at most kCallLimitMillis; false when it overran (it goes on
-  // running, and later calls queue behind it).
-  bool Run(std::function<void()> call) {
+  // Runs `call` and waits for it at most `limit`; false when it overran (it goes on running, and
+  // later calls queue behind it).
+  bool Run(std::function<void()> call, std::chrono::milliseconds limit) {
     const std::shared_ptr<State> s = state_;
     auto done = std::make_shared<bool>(false);
     std::unique_lock lock(s->m);
@@ -130,7 +130,7 @@ class PaThread {
       s->cv.notify_all();
     });
     s->cv.notify_all();
-    return s->cv.wait_for(lock, std::chrono::milliseconds(kCallLimitMillis), [&] { return *done; });
+    return s->cv.wait_for(lock, limit, [&] { return *done; });
   }
 
   // Queues `call` without waiting for it.
@@ -337,8 +337,9 @@ class PortAudioBackend final : public WaveInBackend,
 
  private:
   // Runs one PortAudio call on its thread; false when it overran the bound.
-  bool CallLocked(std::function<void()> call) {
-    if (pa_.Run(std::move(call))) return true;
+  bool CallLocked(std::function<void()> call,
+                  std::chrono::milliseconds limit = std::chrono::milliseconds(kCallLimitMillis)) {
+    if (pa_.Run(std::move(call), limit)) return true;
     stats_.calls_given_up++;
     return false;
   }
@@ -388,7 +389,10 @@ class PortAudioBackend final : public WaveInBackend,
     inputs_.clear();
     names_.clear();
     auto list = std::make_shared<DeviceList>();
-    if (!CallLocked([list] { *list = ReadDevices(); })) return;
+    // Reading the list probes every card and server: on a loaded machine that takes longer than
+    // a stream call.
+    if (!CallLocked([list] { *list = ReadDevices(); }, std::chrono::milliseconds(kListLimitMillis)))
+      return;
     initialized_ = list->initialized;
     if (initialized_) stats_.initializations++;
     inputs_ = std::move(list->inputs);

@@ -29,6 +29,8 @@ inline constexpr int kParkMillis = 300;
 // Longest wait for one PortAudio call. Beyond it the call is given up and its wave input call
 // fails, so no call waits on the sound system without a bound.
 inline constexpr int kCallLimitMillis = 500;
+// Longest wait for starting PortAudio and reading its device list.
+inline constexpr int kListLimitMillis = 2000;
 
 // Creates the PortAudio backend. PortAudio is initialised on first use and terminated when the
 // backend is destroyed.
