@@ -24,7 +24,7 @@ bool Done() {
 void Prepare(std::shared_ptr<platform::WaveInBackend> backend) {
   Module1::ResetForTests();
   platform::SetWaveInBackend(std::move(backend));
-  Module1::SetHooks({[] { return std::string("48000"); }, [](const std::string&) {}});
+  Module1::SetHooks({[] { return std::string("48000"); }, [](const std::string&) {}, nullptr});
   Module1::lngBufferBytes = 128;
 }
 

@@ -201,6 +201,9 @@ void Form9::BuildControls() {
   Label12->SetAutoSize(true);
 
   Timer1 = new ui::Timer(this);
+  // The tick only has work once a block is done; the capture layer says when (FormActivate), so
+  // the program sleeps between blocks and while Stopped instead of waking every millisecond.
+  Timer1->SetOnDemand(true);
   Timer1->SetInterval(1);
   Timer1->SetEnabled(false);
 
@@ -309,6 +312,8 @@ void Form9::FormActivate() {
   Module1::SetHooks({
       .rate_text = [this] { return ToStd(cboSRate->Text()); },
       .error_box = [](const std::string& text) { ui::MsgBox(ToQ(text), kProgramTitle); },
+      // On the sound backend's thread: only a wake-up crosses to the window's thread.
+      .block_done = [timer = Timer1] { timer->Wake(); },
   });
 
   intPosH = 1;

@@ -26,6 +26,17 @@ Hooks g_hooks;
 // device open behind it.
 std::vector<HWAVEIN> g_unclosed;
 
+// Forwards the layer's done notice to g_hooks.block_done. Installed only while that hook is set,
+// and removed (waiting out a call in progress) before g_hooks changes.
+void NotifyBlockDone(void* /*context*/) { g_hooks.block_done(); }
+constexpr WaveDoneNotifier kBlockDoneNotifier{&NotifyBlockDone, nullptr};
+
+void InstallHooks(Hooks hooks) {
+  waveInSetDoneNotifier(nullptr);
+  g_hooks = std::move(hooks);
+  if (g_hooks.block_done) waveInSetDoneNotifier(&kBlockDoneNotifier);
+}
+
 constexpr std::uint32_t kHeaderBytes = sizeof(WAVEHDR);
 // The capability record is passed without its last field, so the query writes 46 bytes at most.
 constexpr std::uint32_t kCapsBytes = offsetof(WAVEINCAPSA, wReserved1);
@@ -51,7 +62,7 @@ std::uint32_t RateFromText() {
 
 }  // namespace
 
-void SetHooks(Hooks hooks) { g_hooks = std::move(hooks); }
+void SetHooks(Hooks hooks) { InstallHooks(std::move(hooks)); }
 
 bool StartInput() {
   if (blnCapturing) return true;
@@ -165,7 +176,7 @@ void ResetForTests() {
   whdr.dwLoops = 0;
   blnCapturing = false;
   lngBufferBytes = 0;
-  g_hooks = Hooks{};
+  InstallHooks(Hooks{});
 }
 
 }  // namespace quorvel::Module1

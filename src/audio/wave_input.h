@@ -1,8 +1,8 @@
 // Module1: the capture state and routines. One buffer of lngBufferBytes bytes is recorded per
 // StartInput/StopInput cycle from input device 0, 16-bit mono at the rate the window's rate box
-// shows; the window polls WHDR_DONE in whdr.dwFlags and reads the block with ReadSample.
-// Everything here runs on the window's thread. The window is Qt and this is core, so the rate text
-// and the error box come in through hooks.
+// shows; the window checks WHDR_DONE in whdr.dwFlags and reads the block with ReadSample.
+// Everything here runs on the window's thread except the block_done hook. The window is Qt and
+// this is core, so the rate text, the error box and the wake-up come in through hooks.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +38,14 @@ struct Hooks {
   std::function<std::string()> rate_text;
   // Shows `text` in a modal box (OK only, the program's title) and returns when it is closed.
   std::function<void(const std::string& text)> error_box;
+  // Called right after WHDR_DONE is set in whdr, on the thread that set it: mostly the sound
+  // backend's own, so it must only hand a wake-up to the window's thread (no blocking, no lock the
+  // window's thread may hold). Also called when a stop hands back an unfinished buffer.
+  std::function<void()> block_done;
 };
 
-// Installs the hooks used by StartInput.
+// Installs the hooks used by StartInput and the capture. On return the previous block_done is no
+// longer running and is never called again.
 void SetHooks(Hooks hooks);
 
 // Opens device 0 at the rate of the rate text (rounded halves to even; a text that is not a

@@ -22,6 +22,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Where the recorded sound went, counted on the audio threads (see PortAudioStats).
+struct BlockTiming {
+  std::atomic<std::uint64_t> samples_recorded{0};
+  std::atomic<std::uint64_t> samples_between{0};
+  std::atomic<std::int64_t> input_delay_ns{0};
+  std::atomic<std::uint64_t> callback_frames{0};
+};
+
 // One PortAudio input stream. The callback reaches the layer's sink through `sink`, which the
 // window side detaches (waiting for a running callback to end) on stop and close.
 struct Capture {
@@ -32,17 +40,48 @@ struct Capture {
   bool stuck = false;    // Pa_StartStream never returned: never touched again
   CallbackSlot<WaveSink> sink;
   std::atomic<std::uint64_t>* overflows = nullptr;
+  BlockTiming* timing = nullptr;  // the backend's, shared by its streams
+
+  // Audio thread only: the stream's sample count so far, whether a buffer was still filling after
+  // the last callback, and where the last finished buffer ended (stream sample index).
+  std::uint64_t frames_seen = 0;
+  bool filling = false;
+  bool any_finished = false;
+  std::uint64_t finished_end = 0;
 
   static int Callback(const void* input, void* /*output*/, unsigned long frames,
-                      const PaStreamCallbackTimeInfo* /*time*/, PaStreamCallbackFlags status,
+                      const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags status,
                       void* user) {
     auto* self = static_cast<Capture*>(user);
     const bool overflow = (status & paInputOverflow) != 0;
     if (overflow) self->overflows->fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t first = self->frames_seen;
+    self->frames_seen += frames;
+    self->timing->callback_frames.store(frames, std::memory_order_relaxed);
+    if (time != nullptr && time->currentTime > time->inputBufferAdcTime) {
+      self->timing->input_delay_ns.store(
+          static_cast<std::int64_t>((time->currentTime - time->inputBufferAdcTime) * 1e9),
+          std::memory_order_relaxed);
+    }
     CallbackSlot<WaveSink>::Use use(self->sink);
-    if (WaveSink* s = use.get()) {
-      if (overflow) s->InputOverflow();
-      if (input != nullptr) s->Deliver(static_cast<const std::int16_t*>(input), frames);
+    WaveSink* s = use.get();
+    if (s == nullptr) {
+      self->filling = false;
+      return paContinue;
+    }
+    if (overflow) s->InputOverflow();
+    if (input == nullptr) return paContinue;
+    const std::size_t taken = s->Deliver(static_cast<const std::int16_t*>(input), frames);
+    if (taken == 0) return paContinue;
+    BlockTiming& t = *self->timing;
+    t.samples_recorded.fetch_add(taken, std::memory_order_relaxed);
+    // A buffer's first samples: the sound since the last finished buffer went nowhere.
+    if (!self->filling && self->any_finished)
+      t.samples_between.fetch_add(first - self->finished_end, std::memory_order_relaxed);
+    self->filling = s->WantsSamples();
+    if (!self->filling) {
+      self->any_finished = true;
+      self->finished_end = first + taken;
     }
     return paContinue;
   }
@@ -332,6 +371,10 @@ class PortAudioBackend final : public WaveInBackend,
     std::lock_guard lock(mutex_);
     PortAudioStats s = stats_;
     s.input_overflows = overflows_.load(std::memory_order_relaxed);
+    s.samples_recorded = timing_.samples_recorded.load(std::memory_order_relaxed);
+    s.samples_between_buffers = timing_.samples_between.load(std::memory_order_relaxed);
+    s.input_delay_ns = timing_.input_delay_ns.load(std::memory_order_relaxed);
+    s.callback_frames = timing_.callback_frames.load(std::memory_order_relaxed);
     return s;
   }
 
@@ -356,6 +399,7 @@ class PortAudioBackend final : public WaveInBackend,
     capture->device = index;
     capture->rate = rate;
     capture->overflows = &overflows_;
+    capture->timing = &timing_;
     auto result = std::make_shared<PaError>(paNoError);
     // A stream that opens after its caller gave up is left open and unused (never started).
     if (!CallLocked([capture, result] {
@@ -462,6 +506,7 @@ class PortAudioBackend final : public WaveInBackend,
   Clock::time_point parked_since_;
   PortAudioStats stats_;
   std::atomic<std::uint64_t> overflows_{0};
+  BlockTiming timing_;
   std::condition_variable cv_;
   bool quitting_ = false;
   std::thread reaper_;  // declared last: starts after everything it uses exists

@@ -46,6 +46,15 @@ struct PortAudioStats {
   std::uint64_t dead_streams = 0;     // streams found stopped by themselves and closed
   std::uint64_t initializations = 0;  // Pa_Initialize calls that succeeded (the first included)
   std::uint64_t calls_given_up = 0;   // PortAudio calls that overran kCallLimitMillis
+  // Samples that went into capture buffers, and samples a stream received between the end of one
+  // finished buffer and the first sample of the next buffer on the same stream: sound lost
+  // between blocks (the time a stop or the tick and the reopen take, and any pause by Stop).
+  std::uint64_t samples_recorded = 0;
+  std::uint64_t samples_between_buffers = 0;
+  // The latest callback's delay from the capture of its first sample to the callback, in ns.
+  std::int64_t input_delay_ns = 0;
+  // Samples the latest callback brought.
+  std::uint64_t callback_frames = 0;
 };
 // Stats of a backend made by CreatePortAudioBackend (all 0 for any other backend).
 PortAudioStats GetPortAudioStats(const WaveInBackend& backend);

@@ -14,6 +14,12 @@
 namespace quorvel::platform {
 namespace {
 
+// The done notifier; reached from any audio thread, so it lives outside the layer's lock.
+CallbackSlot<const WaveDoneNotifier>& DoneNotifier() {
+  static CallbackSlot<const WaveDoneNotifier> slot;
+  return slot;
+}
+
 // Sink of one open device: copies samples into the queued header and sets its done bit.
 // Runs on the audio thread; the header pointer lives in a CallbackSlot so the window side can take
 // the buffer back and know the audio thread has let go of it.
@@ -51,6 +57,9 @@ class HeaderSink final : public WaveSink {
   static void MarkDone(WAVEHDR& header) {
     header.dwFlags.fetch_and(~WHDR_INQUEUE, std::memory_order_relaxed);
     header.dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
+    CallbackSlot<const WaveDoneNotifier>::Use use(DoneNotifier());
+    if (const WaveDoneNotifier* n = use.get(); n != nullptr && n->notify != nullptr)
+      n->notify(n->context);
   }
 
   CallbackSlot<WAVEHDR> slot;  // the header being filled, published only while started
@@ -319,6 +328,11 @@ void ReleaseBuffersIn(const char* block, std::size_t size) {
 
 std::uint64_t waveInGetOverflowCount() {
   return HeaderSink::overflows.load(std::memory_order_relaxed);
+}
+
+void waveInSetDoneNotifier(const WaveDoneNotifier* notifier) {
+  DoneNotifier().Take();
+  DoneNotifier().Publish(notifier);
 }
 
 void SetWaveInBackend(std::shared_ptr<WaveInBackend> backend) {

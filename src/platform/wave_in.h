@@ -136,6 +136,20 @@ void ReleaseBuffersIn(const char* block, std::size_t size);
 // between buffers). Not one of the old platform's calls: it lets the capture module see lost sound.
 std::uint64_t waveInGetOverflowCount();
 
+// Who hears that a buffer is done, so the caller need not poll WHDR_DONE.
+struct WaveDoneNotifier {
+  void (*notify)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
+// Installs `notifier` (nullptr removes it). From then on, right after WHDR_DONE is set (release) in
+// any header, notifier->notify(context) is called on the thread that set it: mostly the backend's
+// audio thread; the calling thread for a buffer filled at once, for a reset and for a stop. notify
+// must therefore be quick and must not block (no lock the window's thread may hold). The record
+// stays in use until it is replaced: on return the previous one is no longer being called and
+// never will be again.
+void waveInSetDoneNotifier(const WaveDoneNotifier* notifier);
+
 // Selects the backend for all later opens and device queries; null selects the default, the
 // system's backend (PortAudio, or on Windows its own wave input; created on first use). Devices
 // still open are closed first.

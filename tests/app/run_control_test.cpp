@@ -1,6 +1,9 @@
 // The run control driven through the window: Start/Stop clicks, timer ticks, rate and length
 // picks, on the scripted sound input.
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include "app/form_fixture.h"
 
@@ -10,6 +13,13 @@ namespace {
 using platform::GlobalLiveBlocks;
 
 class RunControl : public FormTest {};
+
+// Runs the window's event loop for `ms` milliseconds of wall time.
+void RunEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 TEST_F(RunControl, StartUpLeavesTheWindowStoppedWithTheTimerRunning) {
   EXPECT_EQ(form_->CmdSwitch->Caption(), "Start");
@@ -67,6 +77,57 @@ TEST_F(RunControl, TheRunningTimerProcessesBlocksByItself) {
   backend_->Feed(8192);
   QTRY_COMPARE_WITH_TIMEOUT(backend_->Opens().size(), size_t{2}, 2000);
   EXPECT_FALSE(form_->Label12->Caption().isEmpty());
+}
+
+// A tick has nothing to do while no capture is on, so nothing may wake the program for it.
+TEST_F(RunControl, NoTickWakesTheWindowWhileStopped) {
+  QSignalSpy ticks(form_->Timer1, &ui::Timer::Tick);
+  RunEventLoop(300);
+  EXPECT_EQ(ticks.count(), 0);
+  ClickStartStop();
+  ClickStartStop();  // Stop hands the unfinished buffer back; that is no block either
+  ticks.clear();
+  RunEventLoop(300);
+  EXPECT_LE(ticks.count(), 1);
+  EXPECT_TRUE(form_->Timer1->Enabled());
+  EXPECT_EQ(form_->Timer1->Interval(), 1);
+}
+
+TEST_F(RunControl, ABlockDoneWhileRecordingBringsOneTickWithoutPolling) {
+  ClickStartStop();
+  QSignalSpy ticks(form_->Timer1, &ui::Timer::Tick);
+  backend_->Feed(8000);
+  RunEventLoop(200);
+  EXPECT_EQ(ticks.count(), 0) << "ticks while the block was still being recorded";
+  EXPECT_EQ(backend_->Opens().size(), 1u);
+
+  backend_->Feed(192);
+  QTRY_COMPARE_WITH_TIMEOUT(backend_->Opens().size(), size_t{2}, 2000);
+  RunEventLoop(200);
+  EXPECT_EQ(ticks.count(), 1);
+  EXPECT_FALSE(form_->Label12->Caption().isEmpty());
+}
+
+// Sound from the backend's own thread, blocks of 21 ms: every tick finds a finished block.
+TEST_F(RunControl, EveryTickWhileRecordingFromTheAudioThreadFindsABlock) {
+  backend_->SetFill(ScriptedBackend::Fill::kPaced);
+  form_->cboSRate->SetListIndex(0);  // "48000"
+  form_->cboBins->SetListIndex(4);   // "1024"
+  int idle_ticks = 0;
+  std::size_t opens_at_last_tick = 0;
+  // Connected after the window's own handler, so it sees what that tick did.
+  QObject::connect(form_->Timer1, &ui::Timer::Tick, form_.get(), [&] {
+    const std::size_t opens = backend_->Opens().size();
+    if (Module1::blnCapturing && opens == opens_at_last_tick) ++idle_ticks;
+    opens_at_last_tick = opens;
+  });
+  ClickStartStop();
+  opens_at_last_tick = backend_->Opens().size();
+  RunEventLoop(400);
+  const std::size_t blocks = backend_->Opens().size() - 1;
+  ClickStartStop();
+  EXPECT_GE(blocks, 3u);
+  EXPECT_EQ(idle_ticks, 0);
 }
 
 TEST_F(RunControl, OpenFailureShowsTheBoxAndTicksStayIdleUntilStop) {

@@ -446,6 +446,110 @@ TEST_F(WaveInTest, FreeingAQueuedBufferWhoseDeviceWouldNotStopTakesItBackFirst) 
   }
 }
 
+// Counts done notices and checks that each one comes after the done bit is visible.
+struct DoneCounter {
+  static void Notify(void* context) {
+    auto* self = static_cast<DoneCounter*>(context);
+    if (self->watched != nullptr &&
+        (self->watched->dwFlags.load(std::memory_order_acquire) & WHDR_DONE) == 0)
+      self->before_bit.fetch_add(1);
+    self->thread_id = std::this_thread::get_id();
+    self->calls.fetch_add(1);
+  }
+  const WAVEHDR* watched = nullptr;
+  std::atomic<int> calls{0};
+  std::atomic<int> before_bit{0};
+  std::thread::id thread_id;
+  WaveDoneNotifier notifier{&Notify, this};
+};
+
+class DoneNotice : public WaveInTest {
+ protected:
+  void TearDown() override {
+    waveInSetDoneNotifier(nullptr);
+    WaveInTest::TearDown();
+  }
+};
+
+// Every way a queued buffer becomes done is heard once, right after its bit is set.
+TEST_F(DoneNotice, EveryDoneBitIsHeardOnceRightAfterItIsSet) {
+  struct Case {
+    const char* name;
+    Fill fill;
+    void (*finish)(ScriptedBackend& backend, HWAVEIN h);
+  } cases[] = {
+      {"the last sample fed", Fill::kManual,
+       [](ScriptedBackend& b, HWAVEIN) { b.Feed(5); b.Feed(27); }},
+      {"filled at once when queued", Fill::kInstant, [](ScriptedBackend&, HWAVEIN) {}},
+      {"reset of a partly filled buffer", Fill::kManual,
+       [](ScriptedBackend& b, HWAVEIN h) { b.Feed(3); waveInReset(h); }},
+      {"stop of a buffer that just filled", Fill::kManual,
+       [](ScriptedBackend& b, HWAVEIN h) { b.Feed(32); waveInStop(h); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Use(c.fill);
+    Buffer b(64);  // 32 samples
+    DoneCounter counter;
+    counter.watched = &b.header;
+    waveInSetDoneNotifier(&counter.notifier);
+    HWAVEIN h = Record(b);
+    c.finish(*backend_, h);
+    EXPECT_NE(b.Flags() & WHDR_DONE, 0u);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.before_bit, 0);
+    Release(h, b);
+    EXPECT_EQ(counter.calls, 1) << "a done buffer was announced again";
+  }
+}
+
+TEST_F(DoneNotice, NothingIsHeardWhileABufferIsFillingOrStoppedHalfFull) {
+  Buffer b(64);
+  DoneCounter counter;
+  waveInSetDoneNotifier(&counter.notifier);
+  HWAVEIN h = Record(b);
+  backend_->Feed(31);
+  EXPECT_EQ(waveInStop(h), MMSYSERR_NOERROR);  // stays queued
+  EXPECT_EQ(counter.calls, 0);
+  EXPECT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+  backend_->Feed(1);
+  EXPECT_EQ(counter.calls, 1);
+  Release(h, b);
+}
+
+TEST_F(DoneNotice, ThePacedBackendAnnouncesOnItsOwnThread) {
+  Use(Fill::kPaced);
+  Buffer b(2 * 400);  // 50 ms at 8000 Hz
+  DoneCounter counter;
+  counter.watched = &b.header;
+  waveInSetDoneNotifier(&counter.notifier);
+  HWAVEIN h = Record(b);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (counter.calls == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(counter.calls, 1);
+  EXPECT_EQ(counter.before_bit, 0);
+  EXPECT_NE(counter.thread_id, std::this_thread::get_id());
+  Release(h, b);
+}
+
+TEST_F(DoneNotice, ARemovedOrReplacedNotifierIsNeverCalledAgain) {
+  DoneCounter first, second;
+  waveInSetDoneNotifier(&first.notifier);
+  waveInSetDoneNotifier(&second.notifier);
+  Buffer b(64);
+  HWAVEIN h = Record(b);
+  backend_->Feed(32);
+  EXPECT_EQ(first.calls, 0);
+  EXPECT_EQ(second.calls, 1);
+  waveInSetDoneNotifier(nullptr);
+  ASSERT_EQ(waveInAddBuffer(h, &b.header, kHdr), MMSYSERR_NOERROR);
+  backend_->Feed(32);
+  EXPECT_NE(b.Flags() & WHDR_DONE, 0u);
+  EXPECT_EQ(second.calls, 1);
+  Release(h, b);
+}
+
 // The audio side may be inside a callback with the pointer when the window side takes it back:
 // Take must not return before that callback has let go.
 TEST(CallbackSlot, TakeWaitsForTheAudioSideToLetGo) {

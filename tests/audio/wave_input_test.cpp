@@ -24,8 +24,9 @@ class Module1Test : public ::testing::Test {
     Module1::ResetForTests();
     live_before_ = platform::GlobalLiveBlocks();
     Use({"Mic A", "Mic B", "Line"});
-    Module1::SetHooks({[this] { return rate_text_; },
-                       [this](const std::string& text) { boxes_.push_back(text); }});
+    Module1::SetHooks({.rate_text = [this] { return rate_text_; },
+                       .error_box = [this](const std::string& text) { boxes_.push_back(text); },
+                       .block_done = nullptr});
     Module1::lngBufferBytes = 16384;
   }
   void TearDown() override {
@@ -247,6 +248,37 @@ TEST_F(Module1Test, LostInputIsCountedOnlyWhileCaptureIsStarted) {
   Module1::StopInput();
   backend_->ReportOverflow();  // closed again
   EXPECT_EQ(Module1::InputOverflows(), before + 2);
+}
+
+TEST_F(Module1Test, EveryFinishedBlockCallsBlockDoneUntilTheHookIsRemoved) {
+  Use({"Mic"}, ScriptedBackend::Fill::kManual);
+  int calls = 0;
+  bool bit_was_set = true;
+  Module1::SetHooks({.rate_text = [this] { return rate_text_; },
+                     .error_box = nullptr,
+                     .block_done = [&] {
+                       bit_was_set = bit_was_set && Done();
+                       ++calls;
+                     }});
+  ASSERT_TRUE(Module1::StartInput());
+  backend_->Feed(8191);
+  EXPECT_EQ(calls, 0);
+  backend_->Feed(1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(bit_was_set);
+  Module1::StopInput();
+  ASSERT_TRUE(Module1::StartInput());
+  backend_->Feed(8192);
+  EXPECT_EQ(calls, 2);
+
+  Module1::StopInput();
+  Module1::SetHooks(
+      {.rate_text = [this] { return rate_text_; }, .error_box = nullptr, .block_done = nullptr});
+  ASSERT_TRUE(Module1::StartInput());
+  backend_->Feed(8192);
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(calls, 2);
+  Module1::StopInput();
 }
 
 TEST_F(Module1Test, ReadSampleScalesToPlusMinusOne) {

@@ -38,7 +38,7 @@ class PortAudioCapture : public ::testing::Test {
     }
     Module1::ResetForTests();
     Module1::SetHooks({[this] { return rate_text_; },
-                       [this](const std::string& text) { boxes_.push_back(text); }});
+                       [this](const std::string& text) { boxes_.push_back(text); }, nullptr});
   }
   void TearDown() override { Module1::ResetForTests(); }
 

@@ -173,6 +173,52 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
   }
 }
 
+// The user's way in: pick the model and the belt position, which set the target, Start, pluck.
+TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
+  struct Case {
+    const char* model;
+    const char* position;  // "H" or "V"
+    const char* target;    // Text1 after the picks
+    double hz;             // the plucked belt
+  };
+  const Case cases[] = {
+      {"800 2V", "V", "160", 160},
+      {"400 - 620ie 2V", "H", "124", 124},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    Pick(form_->Combo1, c.model);
+    // The other position first, so that the click below really changes it.
+    const bool v = std::string(c.position) == "V";
+    ui::OptionButton* other = v ? form_->Option4 : form_->Option3;
+    ui::OptionButton* wanted = v ? form_->Option3 : form_->Option4;
+    QTest::mouseClick(other, Qt::LeftButton);
+    QTest::mouseClick(wanted, Qt::LeftButton);
+    ASSERT_TRUE(wanted->Value());
+    ASSERT_EQ(wanted->Caption(), QString::fromLatin1(c.position));
+    EXPECT_EQ(form_->Text1->Text(), QString::fromLatin1(c.target));
+    // The start-up settings: 5512 Hz, N = 8192.
+    EXPECT_EQ(form_->lngSampleRate, 5512);
+    EXPECT_EQ(form_->dblBins, 8192);
+
+    testing::Player player(
+        testing::ToPcm16(testing::Plucks(kPlayRate, 10, 1.0, {{c.hz, 0.4}, {2 * c.hz, 0.1}})),
+        kPlayRate);
+    ASSERT_TRUE(player.Running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Start();
+    const std::vector<Block> blocks = WaitBlocks(3);
+    ASSERT_EQ(blocks.size(), 3u);
+    for (std::size_t b = 1; b < blocks.size(); ++b)
+      EXPECT_NEAR(blocks[b].reading, BinHz(c.hz), 1.0) << "block " << b;
+    std::printf("%s %s, target %s: readings", c.model, c.position, c.target);
+    for (const Block& b : blocks) std::printf(" %d", b.reading);
+    std::printf("\n");
+    QTest::mouseClick(form_->CmdSwitch, Qt::LeftButton);  // Stop
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  }
+}
+
 TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
   Pick(form_->cboSRate, "48000");
   Pick(form_->cboBins, "16384");
