@@ -88,15 +88,25 @@ set(QUORVEL_QT_TESTS
   tests/app/spectrum_window_test.cpp
   tests/app/utility_buttons_test.cpp
   tests/app/window_layout_test.cpp
+  tests/app/audio_fault_test.cpp
+  tests/app/hostile_text_test.cpp
+  tests/app/soak_test.cpp
 )
 # Real sound and the real window: they need a sound server (ctest -L e2e).
 set(QUORVEL_E2E_TESTS
-  tests/e2e/audio_portaudio_test.cpp
   tests/e2e/window_sound_test.cpp
+  tests/e2e/server_fault_test.cpp
+)
+# Real sound through the capture layer alone: no Qt, so ThreadSanitizer (which Qt is not built
+# with) can run them too.
+set(QUORVEL_E2E_PLAIN_TESTS
+  tests/e2e/audio_portaudio_test.cpp
+  tests/e2e/stuck_start_test.cpp
 )
 
 foreach(_list QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES QUORVEL_WINDOWS_BACKEND_SOURCES
         QUORVEL_UI_SOURCES QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN
-        QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS)
+        QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
+        QUORVEL_E2E_PLAIN_TESTS)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
 endforeach()

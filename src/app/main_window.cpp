@@ -419,9 +419,10 @@ void Form9::cmdTracemath_Click() {
 // ---------------------------------------------------------------------------------------------
 // Plot
 
-char Form9::DecimalSeparator() const {
+std::string Form9::DecimalSeparator() const {
+  // The separator can lie outside Latin-1 (U+066B in Persian and Arabic), so it stays a text.
   const QString sep = QLocale().decimalPoint();
-  return sep.isEmpty() ? '.' : sep.at(0).toLatin1();
+  return sep.isEmpty() ? std::string(".") : sep.toStdString();
 }
 
 GridSettings Form9::CurrentGrid() const {

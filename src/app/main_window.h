@@ -173,7 +173,7 @@ class Form9 : public QWidget {
   void scrGridBrightness_Change();
   void scrBckBrightness_Change();
   void Picture1_MouseMove(double x, double y);
-  char DecimalSeparator() const;
+  std::string DecimalSeparator() const;
 
   // ---- presets and utility buttons
   // Writes the target of the selected model and belt position into Text1; nothing while no model

@@ -22,6 +22,9 @@ std::int32_t lngBufferBytes = 0;
 namespace {
 
 Hooks g_hooks;
+// Devices whose close failed. Every later StopInput tries again, so a fault that passes leaves no
+// device open behind it.
+std::vector<HWAVEIN> g_unclosed;
 
 // Forwards the layer's done notice to g_hooks.block_done. Installed only while that hook is set,
 // and removed (waiting out a call in progress) before g_hooks changes.
@@ -105,7 +108,16 @@ void StopInput() {
   GlobalFree(hBufferMem);
   // The block is gone: nothing may read it through the header any more.
   whdr.lpData = nullptr;
-  waveInClose(hWaveIn);
+  std::erase_if(g_unclosed, [](HWAVEIN h) {
+    waveInReset(h);
+    const MMRESULT r = waveInClose(h);
+    return r == MMSYSERR_NOERROR || r == MMSYSERR_INVALHANDLE;
+  });
+  const MMRESULT closed = waveInClose(hWaveIn);
+  // A handle the layer does not know (0 after a failed open, or closed already) needs no retry.
+  if (closed != MMSYSERR_NOERROR && closed != MMSYSERR_INVALHANDLE &&
+      std::find(g_unclosed.begin(), g_unclosed.end(), hWaveIn) == g_unclosed.end())
+    g_unclosed.push_back(hWaveIn);
 }
 
 bool BlockReady() {
@@ -151,6 +163,11 @@ void ResetForTests() {
   waveInReset(hWaveIn);
   waveInUnprepareHeader(hWaveIn, &whdr, kHeaderBytes);
   waveInClose(hWaveIn);
+  for (HWAVEIN h : g_unclosed) {
+    waveInReset(h);
+    waveInClose(h);
+  }
+  g_unclosed.clear();
   GlobalFree(hBufferMem);
   lngResult = 0;
   strErrorText.assign(kErrorTextChars, '\0');

@@ -57,7 +57,8 @@ void SetHooks(Hooks hooks);
 bool StartInput();
 
 // Clears blnCapturing, then resets, stops, unprepares, frees the buffer and closes the device,
-// ignoring every result. Safe after a failed open and when called twice in a row.
+// ignoring every result. Safe after a failed open and when called twice in a row. A device whose
+// close failed is reset and closed again by every later StopInput until it closes.
 void StopInput();
 
 // True while capture is on and its buffer is full: a block waits to be read with ReadSample.

@@ -6,12 +6,19 @@
 #include <mutex>
 #include <new>
 
+#include "platform/wave_in.h"
+
 namespace quorvel::platform {
 namespace {
 
+struct Block {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
 struct Table {
   std::mutex mutex;
-  std::map<HGLOBAL, std::unique_ptr<char[]>> blocks;
+  std::map<HGLOBAL, Block> blocks;
   HGLOBAL last_handle = 0;  // handles count up and are never reused
 };
 
@@ -31,7 +38,7 @@ HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
   HGLOBAL handle = ++t.last_handle;
-  t.blocks.emplace(handle, std::move(block));
+  t.blocks.emplace(handle, Block{std::move(block), bytes});
   return handle;
 }
 
@@ -39,15 +46,23 @@ char* GlobalLock(HGLOBAL handle) {
   Table& t = table();
   std::lock_guard lock(t.mutex);
   auto it = t.blocks.find(handle);
-  return it == t.blocks.end() ? nullptr : it->second.get();
+  return it == t.blocks.end() ? nullptr : it->second.data.get();
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
   Table& t = table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.blocks.find(handle);
-  if (it == t.blocks.end()) return handle;
-  t.blocks.erase(it);
+  std::unique_ptr<char[]> block;
+  std::size_t size = 0;
+  {
+    std::lock_guard lock(t.mutex);
+    auto it = t.blocks.find(handle);
+    if (it == t.blocks.end()) return handle;
+    block = std::move(it->second.data);
+    size = it->second.size;
+    t.blocks.erase(it);
+  }
+  // Outside the table's lock: the wave input layer takes its own.
+  ReleaseBuffersIn(block.get(), size);
   return 0;
 }
 

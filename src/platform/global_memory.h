@@ -19,6 +19,8 @@ HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t bytes);
 char* GlobalLock(HGLOBAL handle);
 
 // Frees the block: 0 on success, `handle` back on failure (zero, freed or unknown handle).
+// A wave input buffer still queued inside the block is taken back from its device first
+// (ReleaseBuffersIn), so no audio thread writes into freed memory.
 HGLOBAL GlobalFree(HGLOBAL handle);
 
 // Number of blocks allocated and not yet freed (for leak checks).

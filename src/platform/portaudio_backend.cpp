@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +37,7 @@ struct Capture {
   PaDeviceIndex device = paNoDevice;
   double rate = 0;
   bool started = false;  // Pa_StartStream done
+  bool stuck = false;    // Pa_StartStream never returned: never touched again
   CallbackSlot<WaveSink> sink;
   std::atomic<std::uint64_t>* overflows = nullptr;
   BlockTiming* timing = nullptr;  // the backend's, shared by its streams
@@ -131,12 +134,111 @@ MMRESULT FromPaError(PaError e) {
   }
 }
 
+// Runs PortAudio's calls one at a time, in order, on a thread of its own, so that the caller can
+// wait for each with a bound. PortAudio is not safe to call from two threads at once; one thread
+// keeps every call in sequence even when a caller has stopped waiting.
+class PaThread {
+ public:
+  PaThread() { Spawn({}); }
+  ~PaThread() {
+    std::unique_lock lock(state_->m);
+    state_->quit = true;
+    state_->cv.notify_all();
+    const bool ended = state_->cv.wait_for(lock, std::chrono::milliseconds(kCallLimitMillis),
+                                           [this] { return state_->exited; });
+    lock.unlock();
+    // A thread stuck in a call that never returns is left to it; it holds its own state.
+    if (ended)
+      thread_.join();
+    else
+      thread_.detach();
+  }
+  PaThread(const PaThread&) = delete;
+  PaThread& operator=(const PaThread&) = delete;
+
+  // Runs `call` and waits for it at most `limit`; false when it overran (it goes on running, and
+  // later calls queue behind it).
+  bool Run(std::function<void()> call, std::chrono::milliseconds limit) {
+    const std::shared_ptr<State> s = state_;
+    auto done = std::make_shared<bool>(false);
+    std::unique_lock lock(s->m);
+    s->jobs.emplace_back([call = std::move(call), done, s] {
+      call();
+      std::lock_guard l(s->m);
+      *done = true;
+      s->cv.notify_all();
+    });
+    s->cv.notify_all();
+    return s->cv.wait_for(lock, limit, [&] { return *done; });
+  }
+
+  // Queues `call` without waiting for it.
+  void Post(std::function<void()> call) {
+    std::lock_guard lock(state_->m);
+    state_->jobs.push_back(std::move(call));
+    state_->cv.notify_all();
+  }
+
+  // Leaves the thread to the call it is stuck in; the calls queued behind it go to a new thread.
+  void Abandon() {
+    std::deque<std::function<void()>> rest;
+    {
+      std::lock_guard lock(state_->m);
+      rest.swap(state_->jobs);
+      state_->quit = true;
+    }
+    thread_.detach();
+    Spawn(std::move(rest));
+  }
+
+ private:
+  struct State {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs;
+    bool quit = false;
+    bool exited = false;
+  };
+
+  void Spawn(std::deque<std::function<void()>> jobs) {
+    state_ = std::make_shared<State>();
+    state_->jobs = std::move(jobs);
+    thread_ = std::thread(&PaThread::Loop, state_);
+  }
+
+  static void Loop(std::shared_ptr<State> s) {
+    std::unique_lock lock(s->m);
+    for (;;) {
+      s->cv.wait(lock, [&] { return s->quit || !s->jobs.empty(); });
+      if (s->jobs.empty()) break;
+      std::function<void()> job = std::move(s->jobs.front());
+      s->jobs.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;  // whatever it holds goes before the lock is taken again
+      lock.lock();
+    }
+    s->exited = true;
+    s->cv.notify_all();
+  }
+
+  std::shared_ptr<State> state_;
+  std::thread thread_;
+};
+
+// Streams whose start never returned. Their callback may still run one day, so they are never
+// closed or freed.
+void KeepForever(std::shared_ptr<Capture> c) {
+  static auto* stuck = new std::vector<std::shared_ptr<Capture>>;
+  stuck->push_back(std::move(c));
+}
+
 class PortAudioBackend;
 
 // What the layer holds for an open device. Closing parks the PortAudio stream in the backend.
 class PortAudioStream final : public WaveStream {
  public:
-  PortAudioStream(std::shared_ptr<PortAudioBackend> backend, std::unique_ptr<Capture> capture,
+  PortAudioStream(std::shared_ptr<PortAudioBackend> backend, std::shared_ptr<Capture> capture,
                   WaveSink* sink)
       : backend_(std::move(backend)), capture_(std::move(capture)), sink_(sink) {}
   ~PortAudioStream() override;
@@ -148,8 +250,15 @@ class PortAudioStream final : public WaveStream {
 
  private:
   std::shared_ptr<PortAudioBackend> backend_;
-  std::unique_ptr<Capture> capture_;
+  std::shared_ptr<Capture> capture_;
   WaveSink* sink_;
+};
+
+// The device list as PortAudio gives it when it starts.
+struct DeviceList {
+  bool initialized = false;
+  std::vector<PaDeviceIndex> inputs;  // our device number -> PortAudio's
+  std::vector<std::string> names;
 };
 
 class PortAudioBackend final : public WaveInBackend,
@@ -166,72 +275,92 @@ class PortAudioBackend final : public WaveInBackend,
     reaper_.join();
     std::lock_guard lock(mutex_);
     if (parked_) CloseLocked(std::move(parked_));
-    if (initialized_) Pa_Terminate();
+    // Terminating would close a stream whose start is still stuck inside PortAudio.
+    if (initialized_ && !wedged_) CallLocked([] { Pa_Terminate(); });
   }
 
   std::uint32_t DeviceCount() override {
     std::lock_guard lock(mutex_);
-    InitLocked();
+    RefreshLocked();
     return static_cast<std::uint32_t>(inputs_.size());
   }
 
   std::string DeviceName(std::uint32_t device) override {
     std::lock_guard lock(mutex_);
-    InitLocked();
+    RefreshLocked();
     return device < names_.size() ? names_[device] : std::string();
   }
 
   MMRESULT Open(std::uint32_t device, std::uint32_t rate, WaveSink* sink,
                 std::unique_ptr<WaveStream>& stream) override {
-    std::unique_ptr<Capture> capture;
+    std::shared_ptr<Capture> capture;
     {
       std::lock_guard lock(mutex_);
-      InitLocked();
+      // A parked stream that stopped by itself lost its device or its server: close it.
+      if (parked_ && parked_->started && !RunningLocked(*parked_)) {
+        stats_.dead_streams++;
+        CloseLocked(std::move(parked_));
+        stale_ = true;
+      }
+      RefreshLocked();
       if (inputs_.empty()) return MMSYSERR_NODRIVER;
       if (device >= inputs_.size()) return MMSYSERR_BADDEVICEID;
-      const PaDeviceIndex index = inputs_[device];
-      if (parked_ && parked_->device == index && parked_->rate == rate) {
+      if (parked_ && parked_->device == inputs_[device] && parked_->rate == rate) {
         capture = std::move(parked_);
         stats_.streams_reused++;
       } else {
         if (parked_) CloseLocked(std::move(parked_));
-        capture = std::make_unique<Capture>();
-        capture->device = index;
-        capture->rate = rate;
-        capture->overflows = &overflows_;
-        capture->timing = &timing_;
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
-        PaStreamParameters params{};
-        params.device = index;
-        params.channelCount = 1;
-        params.sampleFormat = paInt16;
-        params.suggestedLatency = info ? info->defaultLowInputLatency : 0.02;
-        PaError e = Pa_OpenStream(&capture->stream, &params, nullptr, rate,
-                                  paFramesPerBufferUnspecified, paClipOff, &Capture::Callback,
-                                  capture.get());
-        if (e != paNoError) return FromPaError(e);
-        stats_.streams_opened++;
+        MMRESULT r = OpenLocked(inputs_[device], rate, capture);
+        if (r != MMSYSERR_NOERROR && r != WAVERR_BADFORMAT && open_streams_ == 0) {
+          // The list may be out of date (the server went away or came back, the microphone was
+          // unplugged): ask the system afresh once.
+          stale_ = true;
+          RefreshLocked();
+          if (inputs_.empty()) return MMSYSERR_NODRIVER;
+          if (device >= inputs_.size()) return MMSYSERR_BADDEVICEID;
+          r = OpenLocked(inputs_[device], rate, capture);
+        }
+        if (r != MMSYSERR_NOERROR) return r;
       }
+      open_streams_++;
     }
     stream = std::make_unique<PortAudioStream>(shared_from_this(), std::move(capture), sink);
     return MMSYSERR_NOERROR;
   }
 
   // Starts the PortAudio stream if it is not running (a reused stream usually is).
-  MMRESULT StartCapture(Capture& c) {
+  MMRESULT StartCapture(const std::shared_ptr<Capture>& c) {
     std::lock_guard lock(mutex_);
-    if (c.started && Pa_IsStreamActive(c.stream) == 1) return MMSYSERR_NOERROR;
-    if (c.started) Pa_AbortStream(c.stream);  // stopped by itself (device error): restart it
-    c.started = false;
-    PaError e = Pa_StartStream(c.stream);
-    if (e != paNoError) return FromPaError(e);
-    c.started = true;
+    if (c->stuck) return MMSYSERR_NODRIVER;
+    if (c->started) {
+      if (RunningLocked(*c)) return MMSYSERR_NOERROR;
+      // Stopped by itself since it was handed out: its device or server is gone, and starting it
+      // again would never return.
+      stats_.dead_streams++;
+      stale_ = true;
+      return MMSYSERR_NODRIVER;
+    }
+    auto result = std::make_shared<PaError>(paNoError);
+    if (!CallLocked([c, result] { *result = Pa_StartStream(c->stream); })) {
+      // A stream opened just before its server died never returns from its start (its callback
+      // thread ends holding the lock the start waits for). Leave it there for good; PortAudio is
+      // never terminated under it, and the other calls go on on a new thread.
+      c->stuck = true;
+      KeepForever(c);
+      wedged_ = true;
+      pa_.Abandon();
+      return MMSYSERR_NODRIVER;
+    }
+    if (*result != paNoError) return FromPaError(*result);
+    c->started = true;
     return MMSYSERR_NOERROR;
   }
 
   // Keeps a closed stream running without a sink for a prompt reopen; the reaper closes it.
-  void Park(std::unique_ptr<Capture> c) {
+  void Park(std::shared_ptr<Capture> c) {
     std::lock_guard lock(mutex_);
+    open_streams_--;
+    if (c->stuck) return;
     if (parked_) CloseLocked(std::move(parked_));
     parked_ = std::move(c);
     parked_since_ = Clock::now();
@@ -250,32 +379,98 @@ class PortAudioBackend final : public WaveInBackend,
   }
 
  private:
-  void InitLocked() {
-    if (initialized_ || init_failed_) return;
-    QuietSoundSystem();
-    if (Pa_Initialize() != paNoError) {
-      init_failed_ = true;
-      return;
+  // Runs one PortAudio call on its thread; false when it overran the bound.
+  bool CallLocked(std::function<void()> call,
+                  std::chrono::milliseconds limit = std::chrono::milliseconds(kCallLimitMillis)) {
+    if (pa_.Run(std::move(call), limit)) return true;
+    stats_.calls_given_up++;
+    return false;
+  }
+
+  bool RunningLocked(const Capture& c) {
+    auto active = std::make_shared<PaError>(0);
+    PaStream* stream = c.stream;
+    if (!CallLocked([stream, active] { *active = Pa_IsStreamActive(stream); })) return false;
+    return *active == 1;
+  }
+
+  MMRESULT OpenLocked(PaDeviceIndex index, std::uint32_t rate, std::shared_ptr<Capture>& out) {
+    auto capture = std::make_shared<Capture>();
+    capture->device = index;
+    capture->rate = rate;
+    capture->overflows = &overflows_;
+    capture->timing = &timing_;
+    auto result = std::make_shared<PaError>(paNoError);
+    // A stream that opens after its caller gave up is left open and unused (never started).
+    if (!CallLocked([capture, result] {
+          const PaDeviceInfo* info = Pa_GetDeviceInfo(capture->device);
+          PaStreamParameters params{};
+          params.device = capture->device;
+          params.channelCount = 1;
+          params.sampleFormat = paInt16;
+          params.suggestedLatency = info ? info->defaultLowInputLatency : 0.02;
+          *result = Pa_OpenStream(&capture->stream, &params, nullptr, capture->rate,
+                                  paFramesPerBufferUnspecified, paClipOff, &Capture::Callback,
+                                  capture.get());
+        }))
+      return MMSYSERR_ERROR;
+    if (*result != paNoError) return FromPaError(*result);
+    stats_.streams_opened++;
+    out = std::move(capture);
+    return MMSYSERR_NOERROR;
+  }
+
+  // Starts PortAudio, or starts it again when its list may be out of date. Terminating closes
+  // every stream, so never while the layer holds one; a parked one is closed first.
+  void RefreshLocked() {
+    if (initialized_ && !stale_) return;
+    if (open_streams_ > 0 || wedged_) return;
+    if (parked_) CloseLocked(std::move(parked_));
+    if (initialized_) {
+      initialized_ = false;
+      if (!CallLocked([] { Pa_Terminate(); })) return;
     }
-    initialized_ = true;
+    inputs_.clear();
+    names_.clear();
+    auto list = std::make_shared<DeviceList>();
+    // Reading the list probes every card and server: on a loaded machine that takes longer than
+    // a stream call.
+    if (!CallLocked([list] { *list = ReadDevices(); }, std::chrono::milliseconds(kListLimitMillis)))
+      return;
+    initialized_ = list->initialized;
+    if (initialized_) stats_.initializations++;
+    inputs_ = std::move(list->inputs);
+    names_ = std::move(list->names);
+    stale_ = inputs_.empty();
+  }
+
+  // On the PortAudio thread: Pa_Initialize and the input devices, the default one first.
+  static DeviceList ReadDevices() {
+    DeviceList list;
+    if (Pa_Initialize() != paNoError) return list;
+    list.initialized = true;
     const PaDeviceIndex default_input = Pa_GetDefaultInputDevice();
-    auto add = [this](PaDeviceIndex i) {
+    auto add = [&list](PaDeviceIndex i) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
       if (info == nullptr || info->maxInputChannels < 1) return;
-      inputs_.push_back(i);
+      list.inputs.push_back(i);
       std::string name = info->name ? info->name : "";
       if (name.size() > 31) name.resize(31);  // the name field holds 31 bytes and a NUL
-      names_.push_back(std::move(name));
+      list.names.push_back(std::move(name));
     };
     if (default_input != paNoDevice) add(default_input);
     for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
       if (i != default_input) add(i);
+    return list;
   }
 
-  void CloseLocked(std::unique_ptr<Capture> c) {
+  // Closes a stream without waiting: the next call waits for it in turn.
+  void CloseLocked(std::shared_ptr<Capture> c) {
     c->sink.Take();
-    if (c->started) Pa_AbortStream(c->stream);
-    Pa_CloseStream(c->stream);
+    pa_.Post([c] {
+      if (c->started) Pa_AbortStream(c->stream);
+      Pa_CloseStream(c->stream);
+    });
     stats_.streams_closed++;
   }
 
@@ -296,12 +491,18 @@ class PortAudioBackend final : public WaveInBackend,
     }
   }
 
-  mutable std::mutex mutex_;  // guards everything below and every PortAudio call but the callback
+  // Probing the sound system's messages are routed before the first start, on the creating thread
+  // (setenv is not safe beside other threads' getenv).
+  const bool quiet_ = (QuietSoundSystem(), true);
+  PaThread pa_;               // every PortAudio call but the callback; outlives the reaper
+  mutable std::mutex mutex_;  // guards everything below
   bool initialized_ = false;
-  bool init_failed_ = false;
+  bool stale_ = true;    // the list must be read (again) before it is used
+  bool wedged_ = false;  // a start is stuck inside PortAudio: never terminate it
+  int open_streams_ = 0;  // streams the layer holds (the parked one not counted)
   std::vector<PaDeviceIndex> inputs_;  // our device number -> PortAudio's
   std::vector<std::string> names_;
-  std::unique_ptr<Capture> parked_;
+  std::shared_ptr<Capture> parked_;
   Clock::time_point parked_since_;
   PortAudioStats stats_;
   std::atomic<std::uint64_t> overflows_{0};
@@ -317,7 +518,7 @@ PortAudioStream::~PortAudioStream() {
 }
 
 MMRESULT PortAudioStream::Start() {
-  if (MMRESULT r = backend_->StartCapture(*capture_)) return r;
+  if (MMRESULT r = backend_->StartCapture(capture_)) return r;
   capture_->sink.Publish(sink_);
   return MMSYSERR_NOERROR;
 }

@@ -21,6 +21,8 @@ struct ScriptedBackend::State {
   std::map<std::string, MMRESULT, std::less<>> failures;
   std::vector<std::string> calls;
   std::vector<OpenRecord> opens;
+  std::uint64_t open_count = 0;
+  bool recording = true;
   std::vector<ScriptedStream*> streams;
 };
 
@@ -207,6 +209,15 @@ std::size_t ScriptedBackend::Feed(std::size_t count) {
   return taken;
 }
 
+std::size_t ScriptedBackend::Skip(std::size_t count) {
+  std::lock_guard lock(state_->mutex);
+  for (ScriptedStream* s : state_->streams) {
+    s->index_ += count;
+    s->ReportOverflow();
+  }
+  return state_->streams.empty() ? 0 : count;
+}
+
 void ScriptedBackend::ReportOverflow() {
   std::lock_guard lock(state_->mutex);
   for (ScriptedStream* s : state_->streams) s->ReportOverflow();
@@ -232,6 +243,16 @@ std::size_t ScriptedBackend::OpenStreams() const {
   return state_->streams.size();
 }
 
+std::uint64_t ScriptedBackend::OpenCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->open_count;
+}
+
+void ScriptedBackend::SetRecording(bool on) {
+  std::lock_guard lock(state_->mutex);
+  state_->recording = on;
+}
+
 std::uint32_t ScriptedBackend::DeviceCount() {
   std::lock_guard lock(state_->mutex);
   return static_cast<std::uint32_t>(state_->names.size());
@@ -250,7 +271,8 @@ MMRESULT ScriptedBackend::Open(std::uint32_t device, std::uint32_t rate, WaveSin
     std::lock_guard lock(state_->mutex);
     if (device >= state_->names.size()) return MMSYSERR_BADDEVICEID;
     if (state_->rate_accepted && !state_->rate_accepted(rate)) return WAVERR_BADFORMAT;
-    state_->opens.push_back({device, rate});
+    if (state_->recording) state_->opens.push_back({device, rate});
+    ++state_->open_count;
     fill = state_->fill;
     signal = state_->signal;
   }
@@ -261,7 +283,7 @@ MMRESULT ScriptedBackend::Open(std::uint32_t device, std::uint32_t rate, WaveSin
 
 MMRESULT ScriptedBackend::BeforeCall(std::string_view call) {
   std::lock_guard lock(state_->mutex);
-  state_->calls.emplace_back(call);
+  if (state_->recording) state_->calls.emplace_back(call);
   auto it = state_->failures.find(call);
   return it == state_->failures.end() ? MMSYSERR_NOERROR : it->second;
 }

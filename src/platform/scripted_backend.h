@@ -51,6 +51,10 @@ class ScriptedBackend final : public WaveInBackend {
   // Manual fill: produces `count` samples now, on the calling thread, for every open stream; a
   // stream that is not started or has no buffer queued drops them. Returns the samples taken.
   std::size_t Feed(std::size_t count);
+  // Manual fill: `count` samples of the signal go by on every open stream without being
+  // delivered, as an input overflow loses them,
+  // and reports the overflow to every started stream. Returns `count` when a stream is open, else 0.
+  std::size_t Skip(std::size_t count);
   // Reports lost input now, on the calling thread, to every started stream (as a real device
   // does when its buffers overflow).
   void ReportOverflow();
@@ -59,6 +63,10 @@ class ScriptedBackend final : public WaveInBackend {
   void ClearCalls();
   std::vector<OpenRecord> Opens() const;   // every successful open, in order
   std::size_t OpenStreams() const;         // streams open now
+  std::uint64_t OpenCount() const;         // successful opens so far, recorded or not
+  // Whether Calls() and Opens() keep growing (on by default); off for runs of many blocks, whose
+  // memory must stay flat.
+  void SetRecording(bool on);
 
   // WaveInBackend
   std::uint32_t DeviceCount() override;

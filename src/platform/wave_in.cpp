@@ -307,6 +307,28 @@ MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size) {
   return MMSYSERR_NOERROR;
 }
 
+void ReleaseBuffersIn(const char* block, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  const auto inside = [&](const WAVEHDR* header) {
+    if (header == nullptr) return false;
+    const auto data = reinterpret_cast<std::uintptr_t>(header->lpData);
+    return data >= begin && data - begin < size;
+  };
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  for (auto& [handle, d] : l.devices) {
+    // Only this thread publishes, so a header seen here is either still published or was
+    // completed by the audio side in between (then Take returns nullptr and it is done already).
+    if (inside(d->sink.slot.Peek())) {
+      if (WAVEHDR* header = d->sink.slot.Take()) HeaderSink::MarkDone(*header);
+    }
+    if (inside(d->waiting)) {
+      HeaderSink::MarkDone(*d->waiting);
+      d->waiting = nullptr;
+    }
+  }
+}
+
 std::uint64_t waveInGetOverflowCount() {
   return HeaderSink::overflows.load(std::memory_order_relaxed);
 }

@@ -126,6 +126,12 @@ MMRESULT waveInClose(HWAVEIN handle);
 // unknown ones too. MMSYSERR_INVALPARAM for a null buffer or size 0.
 MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size);
 
+// Takes back every buffer queued on any open device whose data starts inside the `size` bytes at
+// `block`, marked done (the device stays open). On return no audio thread touches it. GlobalFree
+// calls this before it frees a block, so a buffer whose device could not be reset or stopped is
+// never written after it is freed.
+void ReleaseBuffersIn(const char* block, std::size_t size);
+
 // How many times an open, started device has lost input since the program started (the backend
 // could not hand over its sound in time, so samples are missing from the buffer being recorded or
 // between buffers). Not one of the old platform's calls: it lets the capture module see lost sound.

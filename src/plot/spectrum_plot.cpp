@@ -42,9 +42,16 @@ void DrawGrid(Canvas& canvas, const GridSettings& g) {
   const float s = g.small ? 2400.0f : 1200.0f;
   canvas.SetScale(-100.0f, -100.0f, s, s);
   canvas.Clear();
-  // Single-precision counters that include their end value: 11 vertical, 9 horizontal lines.
-  for (float x = 0.0f; x <= 1000.0f; x += 100.0f) canvas.Line(x, 0.0f, x, 1000.0f, g.grid_color);
-  for (float y = 0.0f; y <= 1000.0f; y += 125.0f) canvas.Line(0.0f, y, 1000.0f, y, g.grid_color);
+  // 11 vertical and 9 horizontal lines, both ends included; whole-number steps keep every
+  // position exact.
+  for (int i = 0; i <= 10; ++i) {
+    const float x = 100.0f * static_cast<float>(i);
+    canvas.Line(x, 0.0f, x, 1000.0f, g.grid_color);
+  }
+  for (int i = 0; i <= 8; ++i) {
+    const float y = 125.0f * static_cast<float>(i);
+    canvas.Line(0.0f, y, 1000.0f, y, g.grid_color);
+  }
   // The centre cross and the target line reach 20 units beyond the frame.
   canvas.Line(500.0f, -20.0f, 500.0f, 1020.0f, g.grid_color);
   canvas.Line(-20.0f, 500.0f, 1020.0f, 500.0f, g.grid_color);
@@ -52,7 +59,7 @@ void DrawGrid(Canvas& canvas, const GridSettings& g) {
   canvas.Line(xt, -20.0f, xt, 1020.0f, kTargetLineColor);
 }
 
-std::string CursorFrequencyText(double x, char decimal_sep) {
+std::string CursorFrequencyText(double x, std::string_view decimal_sep) {
   return SingleToText(static_cast<float>(x / kHzToX + 50), decimal_sep);
 }
 
@@ -92,7 +99,7 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
       if (f > kPeakMinHz && h < best) {
         best = h;
         // Written with '.' and read back with Val: one format whatever the user's locale.
-        label10 = DoubleToText(static_cast<double>(f - 50.0f) * kHzToPeakX, '.');
+        label10 = DoubleToText(static_cast<double>(f - 50.0f) * kHzToPeakX, ".");
       }
     }
     if (f > kBandHighHz) break;  // heights already stored at j, the end marker's index
@@ -106,7 +113,7 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
   const double xm = Val(label10);
   const float xmf = static_cast<float>(xm);
   canvas.Line(xmf, -20.0f, xmf, 1020.0f, kScalePeakLineColor);
-  return DoubleToText(std::floor(xm / kHzToX + 50), '.');
+  return DoubleToText(std::floor(xm / kHzToX + 50), ".");
 }
 
 void PlotTraces(Canvas& canvas, std::int32_t color, bool bw, std::int32_t grid_brightness,
@@ -137,15 +144,15 @@ void PlotTraces(Canvas& canvas, std::int32_t color, bool bw, std::int32_t grid_b
   canvas.Line(xm, -40.0f, xm, 1040.0f, kPeakMarkerColor);
 }
 
-std::string RefLevelCaption(float sngRefLevel, char decimal_sep) {
+std::string RefLevelCaption(float sngRefLevel, std::string_view decimal_sep) {
   return "Ref: " + SingleToText(sngRefLevel, decimal_sep) + " dB";
 }
 
-std::string DbPerDivCaption(float sngDbPerDiv, char decimal_sep) {
+std::string DbPerDivCaption(float sngDbPerDiv, std::string_view decimal_sep) {
   return SingleToText(sngDbPerDiv, decimal_sep) + " dB/div";
 }
 
-std::string T2OffsetCaption(float sngT2Offset, char decimal_sep) {
+std::string T2OffsetCaption(float sngT2Offset, std::string_view decimal_sep) {
   return SingleToText(sngT2Offset, decimal_sep) + " dB";
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "plot/canvas.h"
 
@@ -49,9 +50,10 @@ float TargetX(double target_hz);
 void DrawGrid(Canvas& canvas, const GridSettings& g);
 
 // Cursor readout for a pointer at plot x (user units, any value): the frequency
-// float(x / 6.6667 + 50) with at most 7 significant digits and `decimal_sep` as the separator.
+// float(x / 6.6667 + 50) with at most 7 significant digits and `decimal_sep` (UTF-8) as the
+// separator.
 // 0 -> "50", 100 -> "64.99992", 1000 -> "199.9993", -100 -> "35.00008".
-std::string CursorFrequencyText(double x, char decimal_sep);
+std::string CursorFrequencyText(double x, std::string_view decimal_sep);
 
 // Scaling values, named as the window names them.
 struct TraceScaling {
@@ -84,7 +86,7 @@ std::int32_t RedrawBinCount(double dblBins);
 // 55 Hz (up to 200 Hz) that is highest before the heights are clamped to the frame (so the loudest
 // of several bins clipped at the top wins), lowest frequency first among equals, and never one at
 // or below the bottom line. When a peak is found,
-// `label10` (the kept peak position, in/out) becomes its x as DoubleToText(xp, '.'); it is always
+// `label10` (the kept peak position, in/out) becomes its x as DoubleToText(xp, "."); it is always
 // read back with Val, so the text means the same in every locale ("Label10" reads as 0). Then
 // draws the kept position as a vertical line (xm, -20)..(xm, 1020) in kScalePeakLineColor.
 // Returns the peak readout: floor(xm / 6.6667 + 50) as whole-number digits, e.g. "110".
@@ -96,16 +98,16 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
 // (while `show_trace2` and dblX2 is not the end marker there) before the trace-1 segment, up to
 // trace 1's end marker (never past index 8193), and the yellow peak marker at x = Val(label10)
 // from y = -40 to 1040 last. Trace 1 is drawn in `colour` (&H00BBGGRR); with `bw` both traces are
-// white when `grid_brightness` (0..255) > 127, else black; without `bw` trace 2 is kTrace2Colour.
+// white when `grid_brightness` (0..255) > 127, else black; without `bw` trace 2 is kTrace2Color.
 void PlotTraces(Canvas& canvas, std::int32_t color, bool bw, std::int32_t grid_brightness,
                 bool show_trace2, const GridSettings& grid, const double* dblX1,
                 const double* dblY1, const double* dblX2, const double* dblY2,
                 const std::string& label10);
 
-// Captions of the level controls for a scroll-bar value (whole numbers; `decimal_sep` matters
-// only for a fractional value): "Ref: -10 dB", "8 dB/div", "10 dB".
-std::string RefLevelCaption(float sngRefLevel, char decimal_sep = '.');
-std::string DbPerDivCaption(float sngDbPerDiv, char decimal_sep = '.');
-std::string T2OffsetCaption(float sngT2Offset, char decimal_sep = '.');
+// Captions of the level controls for a scroll-bar value (whole numbers; `decimal_sep`, UTF-8,
+// matters only for a fractional value): "Ref: -10 dB", "8 dB/div", "10 dB".
+std::string RefLevelCaption(float sngRefLevel, std::string_view decimal_sep = ".");
+std::string DbPerDivCaption(float sngDbPerDiv, std::string_view decimal_sep = ".");
+std::string T2OffsetCaption(float sngT2Offset, std::string_view decimal_sep = ".");
 
 }  // namespace quorvel

@@ -49,19 +49,17 @@ std::optional<Int> RoundTo(double v) {
   return static_cast<Int>(r);
 }
 
-std::string FormatG(double v, int digits, char decimal_sep) {
+std::string FormatG(double v, int digits, std::string_view decimal_sep) {
   if (v == 0) return "0";  // also turns -0 into "0"
   char buf[64];
   // The general format with a precision writes the digits of printf's %.*g in the C locale.
   char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
   std::string s(buf, end);
   // Capitals as %G writes them ("1E+10", "INF"); the exponent keeps its sign and two digits.
-  for (char& c : s) {
-    if (c == '.')
-      c = decimal_sep;
-    else
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The separator is text: U+066B, for one, takes two bytes.
+  if (const std::size_t point = s.find('.'); point != std::string::npos)
+    s.replace(point, 1, decimal_sep);
   return s;
 }
 
@@ -148,7 +146,11 @@ double Val(std::string_view text) {
 std::optional<std::int32_t> RoundToInt32(double v) { return RoundTo<std::int32_t>(v); }
 std::optional<std::int16_t> RoundToInt16(double v) { return RoundTo<std::int16_t>(v); }
 
-std::string SingleToText(float v, char decimal_sep) { return FormatG(v, 7, decimal_sep); }
-std::string DoubleToText(double v, char decimal_sep) { return FormatG(v, 15, decimal_sep); }
+std::string SingleToText(float v, std::string_view decimal_sep) {
+  return FormatG(v, 7, decimal_sep);
+}
+std::string DoubleToText(double v, std::string_view decimal_sep) {
+  return FormatG(v, 15, decimal_sep);
+}
 
 }  // namespace quorvel

@@ -23,11 +23,12 @@ std::optional<std::int32_t> RoundToInt32(double v);
 std::optional<std::int16_t> RoundToInt16(double v);
 
 // Text of a single-precision value: at most 7 significant digits, no leading blank,
-// `decimal_sep` in place of the point ("64.99992", "199.9993", "-10", "50").
-std::string SingleToText(float v, char decimal_sep = '.');
+// `decimal_sep` (UTF-8, any length: some locales use U+066B) in place of the point
+// ("64.99992", "199.9993", "-10", "50").
+std::string SingleToText(float v, std::string_view decimal_sep = ".");
 
 // Text of a double-precision value: at most 15 significant digits, otherwise as SingleToText.
-std::string DoubleToText(double v, char decimal_sep = '.');
+std::string DoubleToText(double v, std::string_view decimal_sep = ".");
 
 // Colour of a grey with brightness b (0..255): b * 0x010101, red in the low byte.
 constexpr std::int32_t GreyFromBrightness(std::int32_t b) { return b + 256 * (b + 256 * b); }

@@ -56,9 +56,9 @@ class CaptionsFit : public FormTest {
     const auto option = [](QAbstractButton* b) { return TextRoom(b, QStyle::SE_RadioButtonContents); };
 
     std::vector<std::string> ref, dbdiv, targets, models, rates, lengths;
-    for (int v = -60; v <= 60; ++v) ref.push_back(RefLevelCaption(static_cast<float>(v), '.'));
+    for (int v = -60; v <= 60; ++v) ref.push_back(RefLevelCaption(static_cast<float>(v), "."));
     dbdiv.push_back("Scale 10 dB/div");
-    for (int v = 2; v <= 10; ++v) dbdiv.push_back(DbPerDivCaption(static_cast<float>(v), '.'));
+    for (int v = 2; v <= 10; ++v) dbdiv.push_back(DbPerDivCaption(static_cast<float>(v), "."));
     for (int v = 50; v <= 200; ++v) targets.push_back(std::to_string(v));
     for (const auto& p : kBeltPresets) models.push_back(p.model);
     models.push_back("Bike");

@@ -5,6 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,11 +93,26 @@ class FormTest : public ::testing::Test {
     return opens.empty() ? 0 : opens.back().rate;
   }
 
+  // Runs `handler` as the window's thread would and keeps the longest time it held that thread.
+  // Reported by the tests that drive the window hard, never a pass/fail criterion.
+  template <class F>
+  void Timed(F&& handler) {
+    const auto t0 = std::chrono::steady_clock::now();
+    handler();
+    longest_block_ = std::max(longest_block_, std::chrono::steady_clock::now() - t0);
+  }
+  void ReportLongestBlock(const char* what) {
+    const double ms = std::chrono::duration<double, std::milli>(longest_block_).count();
+    std::printf("[ longest  ] %s: the window's thread was held %.3f ms at most\n", what, ms);
+    RecordProperty("longest_block_ms", std::to_string(ms));
+  }
+
   std::shared_ptr<ScriptedBackend> backend_;
   std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
   std::vector<Box> boxes_;
   std::unique_ptr<Form9> form_;
   std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
+  std::chrono::steady_clock::duration longest_block_{};
 };
 
 }  // namespace quorvel::testing

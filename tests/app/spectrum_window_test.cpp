@@ -181,6 +181,35 @@ TEST_F(PlotWindow, CursorReadoutUsesTheLocaleDecimalSeparator) {
   EXPECT_NEAR(Val(text.toStdString().replace(text.indexOf(','), 1, ".")), 65.0, 0.2);
 }
 
+// Some locales write their decimal separator outside Latin-1 (U+066B in Persian and Arabic): the
+// readout must carry it as it is, not a NUL or a question mark in its place.
+TEST_F(PlotWindow, CursorReadoutKeepsASeparatorOutsideLatin1) {
+  struct Case {
+    QLocale::Language language;
+    QLocale::Territory territory;
+  };
+  PictureBox* pic = parts_->Picture1;
+  for (const Case& c : {Case{QLocale::Persian, QLocale::Iran},
+                        Case{QLocale::Arabic, QLocale::Egypt}}) {
+    const QLocale locale(c.language, c.territory);
+    const QString sep = locale.decimalPoint();
+    SCOPED_TRACE(locale.name().toStdString());
+    ASSERT_EQ(sep, QString(QChar(0x066B)));  // what this test is about
+    const QLocale saved;
+    QLocale::setDefault(locale);
+    parts_->Label6->SetCaption("");
+    QTest::mouseMove(pic, QPoint(pic->PixelX(300), pic->PixelY(500)));  // a move, wherever it was
+    QTest::mouseMove(pic, QPoint(pic->PixelX(100), pic->PixelY(500)));
+    const QString text = parts_->Label6->Caption();
+    QLocale::setDefault(saved);
+    EXPECT_FALSE(text.contains(QChar(0))) << text.toStdString();
+    ASSERT_EQ(text.count(sep), 1) << text.toStdString();
+    QString dotted = text;
+    dotted.replace(sep, ".");
+    EXPECT_NEAR(Val(dotted.toStdString()), 65.0, 0.2) << text.toStdString();
+  }
+}
+
 TEST_F(PlotWindow, LevelControlsRescaleThroughTheirScrollBars) {
   // One arrow step on each bar, as a user would click it.
   const QPoint top_arrow(parts_->scrReflvl->width() / 2, 3);

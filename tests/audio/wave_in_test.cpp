@@ -414,6 +414,38 @@ TEST_F(WaveInTest, ResetWhileFillingLeavesTheBufferAlone) {
   }
 }
 
+// The device could be neither reset nor stopped, and the buffer's memory is freed while the audio
+// thread is still filling it: the free takes the buffer back first, so nothing writes into freed
+// memory (the sanitizer builds abort on such a write) and the device can then be closed.
+TEST_F(WaveInTest, FreeingAQueuedBufferWhoseDeviceWouldNotStopTakesItBackFirst) {
+  Use(Fill::kPaced);
+  for (int round = 0; round < 10; ++round) {
+    const std::size_t bytes = 2 * 1000000;
+    const HGLOBAL mem = GlobalAlloc(GMEM_ZEROINIT, bytes);
+    WAVEHDR header;
+    header.lpData = GlobalLock(mem);
+    header.dwBufferLength = bytes;
+    HWAVEIN h = Open(1000000);
+    ASSERT_EQ(waveInPrepareHeader(h, &header, kHdr), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(h, &header, kHdr), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(std::chrono::microseconds(300 + 211 * round));
+    backend_->FailCall("waveInReset", MMSYSERR_ERROR);
+    backend_->FailCall("waveInStop", MMSYSERR_ERROR);
+    EXPECT_EQ(waveInReset(h), MMSYSERR_ERROR);
+    EXPECT_EQ(waveInStop(h), MMSYSERR_ERROR);
+    EXPECT_EQ(waveInClose(h), WAVERR_STILLPLAYING);  // the buffer is still queued
+    ASSERT_EQ(GlobalFree(mem), 0u);
+    EXPECT_NE(header.dwFlags.load(std::memory_order_acquire) & WHDR_DONE, 0u);
+    EXPECT_EQ(header.dwFlags.load() & WHDR_INQUEUE, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // the stream still runs
+    backend_->FailCall("waveInReset", 0);
+    backend_->FailCall("waveInStop", 0);
+    EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(backend_->OpenStreams(), 0u);
+  }
+}
+
 // Counts done notices and checks that each one comes after the done bit is visible.
 struct DoneCounter {
   static void Notify(void* context) {

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sound/player.h"
@@ -43,6 +47,78 @@ inline int SourceOutputs() {
   return lines;
 }
 
+
+// Process id of the running server (scripts/pulse-server keeps it in its folder); 0 if unknown.
+inline pid_t ServerPid() {
+  const char* dir = std::getenv("PULSE_SERVER_DIR");
+  if (dir == nullptr) return 0;
+  std::ifstream in(std::string(dir) + "/server.pid");
+  long pid = 0;
+  in >> pid;
+  return static_cast<pid_t>(pid);
+}
+
+// True while `pid` runs (a zombie has ended: its sockets are closed).
+inline bool ProcessRuns(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] != 'Z';
+}
+
+// Kills the server outright, as a crash would, and returns once it has ended.
+inline bool KillServer() {
+  const pid_t pid = ServerPid();
+  if (pid <= 0 || kill(pid, SIGKILL) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ProcessRuns(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Starts the server again in the same folder, with the same socket; true once it answers.
+inline bool RestartServer() {
+  const std::string command =
+      std::string("bash -c 'source \"") + QUORVEL_PULSE_SCRIPT + "\" && pulse_server_restart'";
+  return std::system(command.c_str()) == 0 && ServerReachable();
+}
+
+// Ends the test program when the code it watches has not finished within `limit`: a call that
+// never returns must fail the run, not stall it.
+class HangGuard {
+ public:
+  HangGuard(std::chrono::milliseconds limit, std::string what)
+      : watcher_([this, limit, what = std::move(what)] {
+          std::unique_lock lock(m_);
+          if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+            std::fprintf(stderr, "HANG: %s did not return within %lld ms\n", what.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            // The programs after this one need the server this one may have killed.
+            if (!ServerReachable()) RestartServer();
+            std::_Exit(3);
+          }
+        }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    watcher_.join();
+  }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watcher_;  // declared last: starts after what it uses exists
+};
 
 }  // namespace quorvel::testing
 

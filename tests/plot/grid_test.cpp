@@ -72,12 +72,13 @@ TEST(DrawGrid, TargetLinePosition) {
 TEST(CursorFrequencyText, SevenDigitsOfTheSingleValue) {
   struct Case {
     double x;
-    char sep;
+    const char* sep;
     const char* text;
   };
-  for (const Case& c : {Case{0, '.', "50"}, Case{100, '.', "64.99992"}, Case{500, '.', "124.9996"},
-                        Case{1000, '.', "199.9993"}, Case{-100, '.', "35.00008"},
-                        Case{100, ',', "64,99992"}, Case{2300, ',', "394,9983"}}) {
+  for (const Case& c : {Case{0, ".", "50"}, Case{100, ".", "64.99992"}, Case{500, ".", "124.9996"},
+                        Case{1000, ".", "199.9993"}, Case{-100, ".", "35.00008"},
+                        Case{100, ",", "64,99992"}, Case{2300, ",", "394,9983"},
+                        Case{100, "\u066B", "64\u066B99992"}, Case{0, "\u066B", "50"}}) {
     EXPECT_EQ(CursorFrequencyText(c.x, c.sep), c.text) << "x = " << c.x;
   }
 }
@@ -90,7 +91,8 @@ TEST(LevelCaptions, WholeNumbersWithUnits) {
   EXPECT_EQ(DbPerDivCaption(10), "10 dB/div");
   EXPECT_EQ(T2OffsetCaption(10), "10 dB");
   EXPECT_EQ(T2OffsetCaption(-60), "-60 dB");
-  EXPECT_EQ(RefLevelCaption(-2.5f, ','), "Ref: -2,5 dB");
+  EXPECT_EQ(RefLevelCaption(-2.5f, ","), "Ref: -2,5 dB");
+  EXPECT_EQ(DbPerDivCaption(2.5f, "\u066B"), "2\u066B5 dB/div");
 }
 
 TEST(RedrawBinCount, HalfTheLengthHalvesToEven) {

@@ -201,7 +201,7 @@ TEST_F(ScaleTracesTest, WithoutClippingAtTheTopThePeakIsTheOneOfTheClampedHeight
       if (f > 200.0f) break;
       if (f >= 50.0f && f > 55.0f && y < best) {
         best = y;
-        kept = DoubleToText(static_cast<double>(f - 50.0f) * 6.66667, '.');
+        kept = DoubleToText(static_cast<double>(f - 50.0f) * 6.66667, ".");
       }
     }
     return kept;
@@ -237,7 +237,7 @@ TEST_F(ScaleTracesTest, WithoutClippingAtTheTopThePeakIsTheOneOfTheClampedHeight
       const std::string expected = clamped_rule(c, label10);
       const std::string readout = Run(c.rate, c.n);
       ASSERT_EQ(label10, expected) << "spectrum " << spectrum;
-      ASSERT_EQ(readout, DoubleToText(std::floor(Val(expected) / 6.6667 + 50), '.'))
+      ASSERT_EQ(readout, DoubleToText(std::floor(Val(expected) / 6.6667 + 50), "."))
           << "spectrum " << spectrum;
     }
   }

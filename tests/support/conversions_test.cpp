@@ -5,8 +5,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 
 using namespace quorvel;
 
@@ -66,13 +68,16 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
 TEST(NumberText, SingleAndDoubleDigits) {
   EXPECT_EQ(SingleToText(static_cast<float>(100 / 6.6667 + 50)), "64.99992");
   EXPECT_EQ(SingleToText(static_cast<float>(1000 / 6.6667 + 50)), "199.9993");
-  EXPECT_EQ(SingleToText(static_cast<float>(-100 / 6.6667 + 50), ','), "35,00008");
+  EXPECT_EQ(SingleToText(static_cast<float>(-100 / 6.6667 + 50), ","), "35,00008");
+  // A separator of more than one byte (U+066B, two bytes in UTF-8) goes in whole.
+  EXPECT_EQ(SingleToText(static_cast<float>(100 / 6.6667 + 50), "\u066B"), "64\u066B99992");
+  EXPECT_EQ(DoubleToText(-0.25, "\u066B"), "-0\u066B25");
   EXPECT_EQ(SingleToText(50.0f), "50");
   EXPECT_EQ(SingleToText(-10.0f), "-10");
   EXPECT_EQ(SingleToText(-0.0f), "0");
   EXPECT_EQ(DoubleToText(1.0 / 3), "0.333333333333333");
   EXPECT_EQ(DoubleToText(34.4921875 * 2), "68.984375");
-  EXPECT_EQ(DoubleToText(0.1 + 0.2, ','), "0,3");
+  EXPECT_EQ(DoubleToText(0.1 + 0.2, ","), "0,3");
 }
 
 // Texts as printf's %.7G and %.15G write them: significant digits, no trailing zeros, the
@@ -101,7 +106,7 @@ TEST(NumberText, WritesTheDigitsOfPrintfsGeneralFormat) {
     EXPECT_EQ(SingleToText(static_cast<float>(c.value)), c.single_text) << c.value;
     EXPECT_EQ(DoubleToText(c.value), c.double_text) << c.value;
   }
-  EXPECT_EQ(DoubleToText(-1.5e-7, ','), "-1,5E-07");
+  EXPECT_EQ(DoubleToText(-1.5e-7, ","), "-1,5E-07");
   const std::string nan_text = DoubleToText(std::numeric_limits<double>::quiet_NaN());
   EXPECT_NE(nan_text.find("NAN"), std::string::npos) << nan_text;
 }
@@ -114,23 +119,24 @@ TEST(Grey, BrightnessTimesHex010101) {
 
 namespace {
 
-// Makes a decimal-comma numeric locale current for the process while it lives; `ok` is false
-// when the system has none. Names as Linux and as Windows spell them.
-class CommaNumericLocale {
+// Makes the first of `names` whose decimal point is `decimal_point` the process's numeric locale
+// while it lives; `ok` is false when the system has none. Names as Linux and as Windows spell them.
+class ScopedNumericLocale {
  public:
-  CommaNumericLocale() : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
-    for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany.1252"}) {
+  ScopedNumericLocale(std::initializer_list<const char*> names, std::string_view decimal_point)
+      : saved_(std::setlocale(LC_NUMERIC, nullptr)) {
+    for (const char* name : names) {
       if (std::setlocale(LC_NUMERIC, name) != nullptr &&
-          std::string(std::localeconv()->decimal_point) == ",") {
+          std::localeconv()->decimal_point == decimal_point) {
         ok = true;
         return;
       }
     }
     std::setlocale(LC_NUMERIC, saved_.c_str());
   }
-  ~CommaNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
-  CommaNumericLocale(const CommaNumericLocale&) = delete;
-  CommaNumericLocale& operator=(const CommaNumericLocale&) = delete;
+  ~ScopedNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+  ScopedNumericLocale(const ScopedNumericLocale&) = delete;
+  ScopedNumericLocale& operator=(const ScopedNumericLocale&) = delete;
 
   bool ok = false;
 
@@ -146,13 +152,30 @@ TEST(NumberText, IndependentOfTheProcessNumericLocale) {
   double value = 0;
   std::string text, shown;
   {
-    CommaNumericLocale comma;
+    ScopedNumericLocale comma({"de_DE.UTF-8", "de-DE", "German_Germany.1252"}, ",");
     if (!comma.ok) GTEST_SKIP() << "no decimal-comma (German) locale on this machine";
     value = Val("402.3179");
     text = DoubleToText(402.25);
-    shown = SingleToText(64.5f, ',');
+    shown = SingleToText(64.5f, ",");
   }
   EXPECT_DOUBLE_EQ(value, 402.3179);
   EXPECT_EQ(text, "402.25");
   EXPECT_EQ(shown, "64,5");
+}
+
+// The same under a locale whose own separator is two bytes (U+066B in fa_IR): nothing of it leaks
+// into the texts read or written here.
+TEST(NumberText, IndependentOfAMultiByteNumericLocale) {
+  double value = 0;
+  std::string text, shown;
+  {
+    ScopedNumericLocale persian({"fa_IR.UTF-8"}, "\u066B");
+    if (!persian.ok) GTEST_SKIP() << "no fa_IR.UTF-8 locale on this machine";
+    value = Val("402.3179");
+    text = DoubleToText(402.25);
+    shown = SingleToText(64.5f, "\u066B");
+  }
+  EXPECT_DOUBLE_EQ(value, 402.3179);
+  EXPECT_EQ(text, "402.25");
+  EXPECT_EQ(shown, "64\u066B5");
 }

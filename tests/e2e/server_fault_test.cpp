@@ -1,0 +1,235 @@
+// The real window on the real sound server, with the server killed in the middle of a block and
+// started again, and with the program started before the server. The window must answer
+// throughout, report the failure through its normal box and record again once the server is back.
+// Labelled e2e; run under scripts/pulse-server, which these tests kill and restart.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/form_fixture.h"
+#include "app/main_window.h"
+#include "audio/wave_input.h"
+#include "e2e/sound_server.h"
+#include "ui/message_box.h"
+#include "platform/portaudio_backend.h"
+#include "platform/wave_in.h"
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kNoDevice = "No sound input device is available.";
+
+class ServerFault : public ::testing::Test {
+ public:  // the cases' actions drive the window through these
+  void SetUp() override {
+    QUORVEL_REQUIRE_SOUND_SERVER();
+    Module1::ResetForTests();
+    // A backend of its own per test: each starts PortAudio afresh.
+    backend_ = platform::CreatePortAudioBackend();
+    platform::SetWaveInBackend(backend_);
+    interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
+        [this](const QString& text, const QString&) { boxes_.push_back(text.toStdString()); });
+  }
+
+  void TearDown() override {
+    parts_.reset();
+    form_.reset();
+    interceptor_.reset();
+    Module1::ResetForTests();
+    platform::SetWaveInBackend(nullptr);
+    backend_.reset();
+    // The next test, and the next test program, need the server.
+    if (!testing::ServerReachable()) {
+      EXPECT_TRUE(testing::RestartServer());
+    }
+  }
+
+  void ShowWindow() {
+    form_ = std::make_unique<Form9>();
+    parts_ = std::make_unique<Form9::TestAccess>(*form_);
+    parts_->strSetupCommands = {};
+    parts_->strDonateAddress.clear();
+    testing::ShowAndStart(*parts_);
+  }
+
+  // Runs `handler` on the window's thread, keeps the longest time it held the thread, and ends the
+  // program should it never return.
+  void Timed(const char* what, const std::function<void()>& handler) {
+    testing::HangGuard guard(10s, what);
+    const auto t0 = Clock::now();
+    handler();
+    longest_ = std::max(longest_, Clock::now() - t0);
+  }
+
+  void Click() {
+    Timed("a click of Start/Stop", [this] { QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton); });
+  }
+
+  void Pick(ui::ComboBox* box, const char* text) {
+    for (int i = 0; i < box->ListCount(); ++i) {
+      if (box->List(i) == QLatin1String(text)) {
+        Timed("a pick", [box, i] { box->SetListIndex(i); });
+        return;
+      }
+    }
+    FAIL() << "no entry " << text;
+  }
+
+  // Runs the window's event loop for `span`, as the program would, timing every turn.
+  void RunFor(Clock::duration span) {
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+      Timed("the event loop", [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  // Runs the event loop until `count` more blocks were processed (a processed block is followed
+  // by a new buffer) or `limit` passed; returns how many were.
+  int WaitBlocks(int count, Clock::duration limit) {
+    int blocks = 0;
+    platform::HGLOBAL last = Module1::hBufferMem;
+    const auto deadline = Clock::now() + limit;
+    while (blocks < count && Clock::now() < deadline) {
+      Timed("the event loop", [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+      if (Module1::hBufferMem != last) {
+        last = Module1::hBufferMem;
+        ++blocks;
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    return blocks;
+  }
+
+  // Runs the event loop until a box was shown or `limit` passed; returns the time it took.
+  Clock::duration WaitBox(Clock::time_point since, Clock::duration limit) {
+    while (boxes_.empty() && Clock::now() < since + limit) RunFor(5ms);
+    return Clock::now() - since;
+  }
+
+  double LongestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+
+  std::shared_ptr<platform::WaveInBackend> backend_;
+  std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
+  std::vector<std::string> boxes_;
+  std::unique_ptr<Form9> form_;
+  std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
+  Clock::duration longest_{};
+};
+
+// Killed in the middle of a 341 ms block, the server takes the running stream with it. What the
+// user does next reopens the device within the park time, so the stopped stream is the one a
+// reopen would be handed.
+TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnceItIsBack) {
+  struct Case {
+    const char* what;
+    std::function<void(ServerFault&)> act;  // right after the kill
+  };
+  const std::vector<Case> cases = {
+      {"Stop then Start", [](ServerFault& t) {
+         t.Click();
+         t.Click();
+       }},
+      {"a pick of another FFT length",
+       [](ServerFault& t) { t.Pick(t.parts_->cboBins, "8192"); }},
+      {"a pick of the same rate again",
+       [](ServerFault& t) { t.Pick(t.parts_->cboSRate, "48000"); }},
+      {"the tick that reopens after a block", [](ServerFault& t) { t.RunFor(50ms); }},
+  };
+  ShowWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    Pick(parts_->cboSRate, "48000");
+    Pick(parts_->cboBins, "16384");
+    Click();  // Start
+    ASSERT_EQ(WaitBlocks(1, 5s), 1) << "no block before the kill";
+    if (std::string(c.what).starts_with("the tick")) {
+      // Kill between a finished block and the tick that takes it: the reopen is the tick's.
+      const auto limit = Clock::now() + 2s;
+      while (!(Module1::whdr.dwFlags.load() & platform::WHDR_DONE) && Clock::now() < limit)
+        std::this_thread::sleep_for(1ms);
+      ASSERT_TRUE(Module1::whdr.dwFlags.load() & platform::WHDR_DONE);
+    } else {
+      RunFor(100ms);  // into the next block
+    }
+    ASSERT_TRUE(testing::KillServer());
+    std::this_thread::sleep_for(30ms);  // a user's reaction is slower still
+    const auto acted = Clock::now();
+    c.act(*this);
+    const Clock::duration to_box = WaitBox(acted, 2s);
+    ASSERT_FALSE(boxes_.empty()) << "no box after the server died";
+    EXPECT_EQ(boxes_.front(), kNoDevice);
+    EXPECT_LT(to_box, 1s) << "the failure was reported late";
+    std::printf("%s: box after %.1f ms\n", c.what,
+                std::chrono::duration<double, std::milli>(to_box).count());
+
+    ASSERT_TRUE(testing::RestartServer());
+    boxes_.clear();
+    if (parts_->CmdSwitch->Caption() == QLatin1String("Stop")) Click();
+    Click();  // Start
+    EXPECT_EQ(WaitBlocks(2, 5s), 2) << "no blocks after the server came back";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    Click();  // Stop
+  }
+  const auto stats = platform::GetPortAudioStats(*backend_);
+  EXPECT_GE(stats.dead_streams, 1u) << "no stream was found dead";
+  std::printf("[ longest  ] server killed mid-block: the window's thread was held %.1f ms at most "
+              "(%llu dead streams closed, %llu starts of PortAudio, %llu calls given up)\n",
+              LongestMs(), static_cast<unsigned long long>(stats.dead_streams),
+              static_cast<unsigned long long>(stats.initializations),
+              static_cast<unsigned long long>(stats.calls_given_up));
+  RecordProperty("longest_block_ms", std::to_string(LongestMs()));
+}
+
+// Started while the server is down, the program lists no input; once the server is up, Stop and
+// Start find it. The device label keeps what it showed at start-up.
+TEST_F(ServerFault, AServerStartedAfterTheProgramIsFoundByTheNextStart) {
+  ASSERT_TRUE(testing::KillServer());
+  ShowWindow();
+  const QString label = parts_->Label11->Caption();
+  EXPECT_TRUE(label.isEmpty()) << label.toStdString();
+  Pick(parts_->cboSRate, "48000");
+  Pick(parts_->cboBins, "4096");
+  Click();  // Start
+  RunFor(50ms);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_.front(), kNoDevice);
+  Click();  // Stop
+  // Still down: the same box again, not a stale success.
+  boxes_.clear();
+  Click();
+  RunFor(50ms);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_.front(), kNoDevice);
+  Click();
+
+  ASSERT_TRUE(testing::RestartServer());
+  boxes_.clear();
+  Click();  // Start
+  EXPECT_EQ(WaitBlocks(3, 5s), 3) << "the server that appeared was not found";
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  Click();  // Stop
+  EXPECT_EQ(parts_->Label11->Caption(), label);
+  std::printf("[ longest  ] server started after the program: the window's thread was held %.1f ms "
+              "at most\n",
+              LongestMs());
+  RecordProperty("longest_block_ms", std::to_string(LongestMs()));
+}
+
+}  // namespace
+}  // namespace quorvel

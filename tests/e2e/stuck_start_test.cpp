@@ -1,0 +1,98 @@
+// The wave input layer on the real sound server when the server dies between the open and the
+// start of a stream: the start must give up within a bound instead of holding the caller for good,
+// and once the server is back a new open records again. Labelled e2e; run under
+// scripts/pulse-server, which this test kills and restarts. A start that never returns stays
+// inside PortAudio for the rest of the run, so this test has a program of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "e2e/sound_server.h"
+#include "platform/portaudio_backend.h"
+#include "platform/wave_backend.h"
+#include "platform/wave_in.h"
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using namespace platform;
+
+WAVEFORMATEX Mono16(std::uint32_t rate) {
+  WAVEFORMATEX f;
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 1;
+  f.nSamplesPerSec = rate;
+  f.nAvgBytesPerSec = 2 * rate;
+  f.nBlockAlign = 2;
+  f.wBitsPerSample = 16;
+  return f;
+}
+
+class StuckStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QUORVEL_REQUIRE_SOUND_SERVER();
+    backend_ = CreatePortAudioBackend();
+    SetWaveInBackend(backend_);
+  }
+  void TearDown() override {
+    SetWaveInBackend(nullptr);
+    backend_.reset();
+    if (!testing::ServerReachable()) {
+      EXPECT_TRUE(testing::RestartServer());
+    }
+  }
+  std::shared_ptr<WaveInBackend> backend_;
+};
+
+TEST_F(StuckStart, AStartAfterTheServerDiedGivesUpWithinABoundAndANewOpenRecordsOnceItIsBack) {
+  const WAVEFORMATEX format = Mono16(48000);
+  HWAVEIN h = 0;
+  ASSERT_EQ(waveInOpen(&h, 0, &format, 0, 0, 0), MMSYSERR_NOERROR);
+  ASSERT_TRUE(testing::KillServer());
+  std::this_thread::sleep_for(30ms);
+  MMRESULT started = MMSYSERR_NOERROR;
+  const auto t0 = Clock::now();
+  {
+    testing::HangGuard guard(10s, "waveInStart after the server died");
+    started = waveInStart(h);
+  }
+  const auto took = Clock::now() - t0;
+  std::printf("waveInStart after the server died: %u after %.1f ms\n", started,
+              std::chrono::duration<double, std::milli>(took).count());
+  EXPECT_NE(started, MMSYSERR_NOERROR);
+  EXPECT_LT(took, 1s);
+  EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+
+  ASSERT_TRUE(testing::RestartServer());
+  std::vector<char> buffer(2 * 4800);
+  WAVEHDR header;
+  header.lpData = buffer.data();
+  header.dwBufferLength = static_cast<std::uint32_t>(buffer.size());
+  {
+    testing::HangGuard guard(10s, "a new open, start and block once the server is back");
+    ASSERT_EQ(waveInOpen(&h, 0, &format, 0, 0, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInPrepareHeader(h, &header, sizeof header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(h, &header, sizeof header), MMSYSERR_NOERROR);
+    const auto deadline = Clock::now() + 5s;
+    while (!(header.dwFlags.load(std::memory_order_acquire) & WHDR_DONE) && Clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(header.dwFlags.load() & WHDR_DONE) << "no block once the server was back";
+    EXPECT_EQ(header.dwBytesRecorded, buffer.size());
+    waveInReset(h);
+    waveInUnprepareHeader(h, &header, sizeof header);
+    EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+  }
+  const PortAudioStats stats = GetPortAudioStats(*backend_);
+  std::printf("calls given up: %llu\n", static_cast<unsigned long long>(stats.calls_given_up));
+}
+
+}  // namespace
+}  // namespace quorvel
