@@ -88,7 +88,7 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
         arg.resize(eq);
         has_value = true;
       }
-    } else if (arg != "-" && arg.rfind("-", 0) == 0) {
+    } else if (arg != "-" && arg.rfind('-', 0) == 0) {
       error = arg + ": unknown option";
       usage_helps = true;
       return false;

@@ -467,7 +467,7 @@ class PortAudioBackend final : public WaveInBackend,
   // Closes a stream without waiting: the next call waits for it in turn.
   void CloseLocked(std::shared_ptr<Capture> c) {
     c->sink.Take();
-    pa_.Post([c] {
+    pa_.Post([c = std::move(c)] {
       if (c->started) Pa_AbortStream(c->stream);
       Pa_CloseStream(c->stream);
     });
