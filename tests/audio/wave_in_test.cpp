@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/wave_format.h"
 #include "platform/global_memory.h"
 #include "platform/scripted_backend.h"
 #include "platform/wave_backend.h"
@@ -23,16 +24,7 @@ std::int16_t Ramp(std::uint64_t i, std::uint32_t) {
   return static_cast<std::int16_t>(static_cast<std::int64_t>(i % 60000) - 30000);
 }
 
-WAVEFORMATEX Format(std::uint32_t rate) {
-  WAVEFORMATEX f;
-  f.wFormatTag = 1;
-  f.nChannels = 1;
-  f.nSamplesPerSec = rate;
-  f.nAvgBytesPerSec = 2 * rate;
-  f.nBlockAlign = 2;
-  f.wBitsPerSample = 16;
-  return f;
-}
+WAVEFORMATEX Format(std::uint32_t rate) { return testing::Mono16(rate); }
 
 struct Buffer {
   explicit Buffer(std::size_t bytes) : data(bytes, '\x5A') {

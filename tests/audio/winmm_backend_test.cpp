@@ -1,5 +1,6 @@
 // The Windows backend against a fake of the system's wave input calls: which calls it makes in
 // which order, and that what the "driver" records reaches the sink, here and through the layer.
+#include "audio/wave_format.h"
 #include "platform/winmm_backend.h"
 
 #include <gtest/gtest.h>
@@ -402,13 +403,7 @@ TEST_F(WinmmBackend, AFailedOpenPassesTheSystemsCodeAndLeavesNothingOpen) {
 // The capture module's sequence on the layer, with the system's calls underneath.
 TEST_F(WinmmBackend, TheLayerRecordsABlockThroughTheSystemsCalls) {
   SetWaveInBackend(backend);
-  WAVEFORMATEX format;
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 1;
-  format.nSamplesPerSec = 5512;
-  format.nAvgBytesPerSec = 2 * 5512;
-  format.nBlockAlign = 2;
-  format.wBitsPerSample = 16;
+  const WAVEFORMATEX format = quorvel::testing::Mono16(5512);
   HWAVEIN handle = 0;
   ASSERT_EQ(waveInOpen(&handle, 1, &format, 0, 0, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(api->Calls().front(), "Open 1 5512 " + std::to_string(kWinmmBuffers));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "audio/wave_format.h"
 #include "e2e/sound_server.h"
 #include "platform/portaudio_backend.h"
 #include "platform/wave_backend.h"
@@ -22,16 +23,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using namespace platform;
 
-WAVEFORMATEX Mono16(std::uint32_t rate) {
-  WAVEFORMATEX f;
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = 1;
-  f.nSamplesPerSec = rate;
-  f.nAvgBytesPerSec = 2 * rate;
-  f.nBlockAlign = 2;
-  f.wBitsPerSample = 16;
-  return f;
-}
+using testing::Mono16;
 
 class StuckStart : public ::testing::Test {
  protected:

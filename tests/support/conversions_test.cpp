@@ -146,36 +146,34 @@ class ScopedNumericLocale {
 
 }  // namespace
 
-// A program whose numeric locale uses a decimal comma still reads and writes '.' here; the
-// separator of a shown text is the caller's choice alone.
+// A program whose numeric locale uses another decimal separator (a comma in German, the two-byte
+// U+066B in Persian) still reads and writes '.' here; the separator of a shown text is the
+// caller's choice alone, whatever its length.
 TEST(NumberText, IndependentOfTheProcessNumericLocale) {
-  double value = 0;
-  std::string text, shown;
-  {
-    ScopedNumericLocale comma({"de_DE.UTF-8", "de-DE", "German_Germany.1252"}, ",");
-    if (!comma.ok) GTEST_SKIP() << "no decimal-comma (German) locale on this machine";
-    value = Val("402.3179");
-    text = DoubleToText(402.25);
-    shown = SingleToText(64.5f, ",");
+  struct Case {
+    std::initializer_list<const char*> names;  // as Linux and as Windows spell them
+    const char* separator;
+    const char* shown;
+  } cases[] = {
+      {{"de_DE.UTF-8", "de-DE", "German_Germany.1252"}, ",", "64,5"},
+      {{"fa_IR.UTF-8"}, "\u066B", "64\u066B5"},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    double value = 0;
+    std::string text, shown;
+    {
+      ScopedNumericLocale locale(c.names, c.separator);
+      if (!locale.ok) continue;  // not on this machine; the other case still runs
+      ++tried;
+      value = Val("402.3179");
+      text = DoubleToText(402.25);
+      shown = SingleToText(64.5f, c.separator);
+    }
+    SCOPED_TRACE(*c.names.begin());
+    EXPECT_DOUBLE_EQ(value, 402.3179);
+    EXPECT_EQ(text, "402.25");
+    EXPECT_EQ(shown, c.shown);
   }
-  EXPECT_DOUBLE_EQ(value, 402.3179);
-  EXPECT_EQ(text, "402.25");
-  EXPECT_EQ(shown, "64,5");
-}
-
-// The same under a locale whose own separator is two bytes (U+066B in fa_IR): nothing of it leaks
-// into the texts read or written here.
-TEST(NumberText, IndependentOfAMultiByteNumericLocale) {
-  double value = 0;
-  std::string text, shown;
-  {
-    ScopedNumericLocale persian({"fa_IR.UTF-8"}, "\u066B");
-    if (!persian.ok) GTEST_SKIP() << "no fa_IR.UTF-8 locale on this machine";
-    value = Val("402.3179");
-    text = DoubleToText(402.25);
-    shown = SingleToText(64.5f, "\u066B");
-  }
-  EXPECT_DOUBLE_EQ(value, 402.3179);
-  EXPECT_EQ(text, "402.25");
-  EXPECT_EQ(shown, "64\u066B5");
+  if (tried == 0) GTEST_SKIP() << "neither a decimal-comma nor a Persian locale on this machine";
 }
