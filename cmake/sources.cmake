@@ -10,8 +10,11 @@ if(NOT QUORVEL_ROOT)
 endif()
 
 # --- quorvel_core: no Qt, no system sound API -------------------------------------------------
-set(QUORVEL_CORE_SOURCES
+# The block path and the rules around it: no threads, no capture. The web build (web/) compiles
+# these alone for WebAssembly.
+set(QUORVEL_BLOCK_SOURCES
   src/support/conversions.cpp
+  src/support/portable_math.cpp
   src/dsp/fft.cpp
   src/dsp/fft_paths.cpp
   src/dsp/fft_twiddles.cpp
@@ -23,6 +26,9 @@ set(QUORVEL_CORE_SOURCES
   src/plot/spectrum_plot.cpp
   src/presets/belt_presets.cpp
   src/audio/block_path.cpp
+)
+set(QUORVEL_CORE_SOURCES
+  ${QUORVEL_BLOCK_SOURCES}
   src/audio/wave_input.cpp
   src/platform/global_memory.cpp
   src/platform/wave_in.cpp
@@ -55,9 +61,11 @@ set(QUORVEL_MEASURE_SOURCES
 set(QUORVEL_MEASURE_MAIN src/measure/main.cpp)
 
 # --- tests: one program per file ----------------------------------------------------------------
-# Plain C++ tests of the core: also built and run for Windows.
-set(QUORVEL_PLAIN_TESTS
+# Plain C++ tests of the core: also built and run for Windows. The block sources' own tests are
+# also built for WebAssembly and run under node.
+set(QUORVEL_BLOCK_TESTS
   tests/support/conversions_test.cpp
+  tests/support/portable_math_test.cpp
   tests/dsp/fft_test.cpp
   tests/dsp/level_spectrum_test.cpp
   tests/dsp/peak_estimate_test.cpp
@@ -67,11 +75,14 @@ set(QUORVEL_PLAIN_TESTS
   tests/plot/scale_traces_test.cpp
   tests/presets/belt_presets_test.cpp
   tests/audio/block_path_test.cpp
+  tests/sound/test_signals_test.cpp
+)
+set(QUORVEL_PLAIN_TESTS
+  ${QUORVEL_BLOCK_TESTS}
   tests/audio/wave_in_test.cpp
   tests/audio/wave_input_test.cpp
   tests/audio/winmm_backend_test.cpp
   tests/sound/continuity_test.cpp
-  tests/sound/test_signals_test.cpp
 )
 # Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
 set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
@@ -104,9 +115,9 @@ set(QUORVEL_E2E_PLAIN_TESTS
   tests/e2e/stuck_start_test.cpp
 )
 
-foreach(_list QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES QUORVEL_WINDOWS_BACKEND_SOURCES
-        QUORVEL_UI_SOURCES QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN
-        QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
-        QUORVEL_E2E_PLAIN_TESTS)
+foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES
+        QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_UI_SOURCES QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES
+        QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS
+        QUORVEL_QT_TESTS QUORVEL_E2E_TESTS QUORVEL_E2E_PLAIN_TESTS)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
 endforeach()

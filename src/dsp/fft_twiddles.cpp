@@ -9,9 +9,12 @@
 
 namespace quorvel::fft_detail {
 
-[[gnu::noipa]] void StageStep(int half, double* sr, double* si) {
-  *sr = std::cos(3.14159 / half);
-  *si = -std::sin(3.14159 / half);
+void StageStep(int half, double* sr, double* si) {
+  // Through a volatile, so no compiler can fold cos and sin of a known half at build time with its
+  // own library, which may round otherwise (clang has no noipa to forbid the specialisation).
+  const volatile double angle = 3.14159 / half;
+  *sr = std::cos(angle);
+  *si = -std::sin(angle);
 }
 
 }  // namespace quorvel::fft_detail
