@@ -26,6 +26,7 @@ set(QUORVEL_BLOCK_SOURCES
   src/plot/spectrum_plot.cpp
   src/presets/belt_presets.cpp
   src/audio/block_path.cpp
+  src/audio/block_stream.cpp
 )
 set(QUORVEL_CORE_SOURCES
   ${QUORVEL_BLOCK_SOURCES}
@@ -60,6 +61,12 @@ set(QUORVEL_MEASURE_SOURCES
 )
 set(QUORVEL_MEASURE_MAIN src/measure/main.cpp)
 
+# --- the web page's engine: the block path behind a small C interface for JavaScript -------------
+# The engine builds natively too (its tests, the comparison with the WebAssembly build); the
+# interface unit only for WebAssembly (web/CMakeLists.txt).
+set(QUORVEL_WEB_ENGINE_SOURCES web/core/engine.cpp)
+set(QUORVEL_WEB_MODULE_SOURCES web/core/engine_api.cpp)
+
 # --- tests: one program per file ----------------------------------------------------------------
 # Plain C++ tests of the core: also built and run for Windows. The block sources' own tests are
 # also built for WebAssembly and run under node.
@@ -75,6 +82,7 @@ set(QUORVEL_BLOCK_TESTS
   tests/plot/scale_traces_test.cpp
   tests/presets/belt_presets_test.cpp
   tests/audio/block_path_test.cpp
+  tests/audio/block_stream_test.cpp
   tests/sound/test_signals_test.cpp
 )
 set(QUORVEL_PLAIN_TESTS
@@ -84,6 +92,10 @@ set(QUORVEL_PLAIN_TESTS
   tests/audio/winmm_backend_test.cpp
   tests/sound/continuity_test.cpp
 )
+# Tests of the web page's engine: natively, and as WebAssembly under node.
+set(QUORVEL_WEB_TESTS tests/web/engine_test.cpp)
+# Prints the engine's readings of the generated signals; the WebAssembly module must print the same.
+set(QUORVEL_WEB_TABLE_MAIN tests/web/block_table.cpp)
 # Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
 set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
 # Tests of the Qt stand-ins and the window, on the offscreen platform.
@@ -118,6 +130,7 @@ set(QUORVEL_E2E_PLAIN_TESTS
 foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES
         QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_UI_SOURCES QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES
         QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS
-        QUORVEL_QT_TESTS QUORVEL_E2E_TESTS QUORVEL_E2E_PLAIN_TESTS)
+        QUORVEL_QT_TESTS QUORVEL_E2E_TESTS QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES
+        QUORVEL_WEB_MODULE_SOURCES QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
 endforeach()

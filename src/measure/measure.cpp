@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "audio/block_stream.h"
 #include "presets/belt_presets.h"
 #include "support/conversions.h"
 
@@ -178,28 +179,22 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Quality 
   Resampler resampler(source.rate(), rate, quality, error);
   if (!resampler.ok()) return false;
 
-  BlockPath path(rate, bins);
-  const auto n = static_cast<std::size_t>(bins);
-  std::vector<std::int16_t> pending;
-  pending.reserve(2 * n);
+  BlockStream stream(rate, bins);
   const auto sink = [&](std::span<const std::int16_t> samples) {
     m.samples += static_cast<std::int64_t>(samples.size());
-    pending.insert(pending.end(), samples.begin(), samples.end());
-    std::size_t used = 0;
-    for (; pending.size() - used >= n; used += n) {
+    stream.Push(samples, [&](const BlockReading& reading) {
       const auto index = static_cast<std::int64_t>(m.blocks.size());
       m.blocks.push_back(BlockLine{
           .index = index,
           .start_s = static_cast<double>(index) * bins / rate,
-          .reading = path.Process(std::span<const std::int16_t>(pending.data() + used, n)),
+          .reading = reading,
       });
-    }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    });
   };
   const Conversion c = ConvertSound(source, resampler, sink);
   m.file_frames = c.file_frames;
   m.read_error = c.read_error;
-  m.dropped_samples = static_cast<std::int64_t>(pending.size());
+  m.dropped_samples = static_cast<std::int64_t>(stream.pending());
 
   if (m.file_frames == 0) {
     error = m.read_error.empty() ? "has no sound in it" : "has no readable sound: " + m.read_error;

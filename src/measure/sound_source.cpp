@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/block_stream.h"
+
 namespace quorvel::measure {
 namespace {
 
@@ -169,14 +171,6 @@ std::size_t SoundSource::ReadMono(float* out, std::size_t max_frames) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::int16_t Quantise(float x) {
-  if (std::isnan(x)) return 0;
-  const float v = std::nearbyint(x * 32768.0f);  // the default rounding: halves to even
-  if (v >= 32767.0f) return 32767;
-  if (v <= -32768.0f) return -32768;
-  return static_cast<std::int16_t>(v);
-}
-
 Resampler::Resampler(std::int32_t in_rate, std::int32_t out_rate, Quality quality,
                      std::string& error) {
   if (in_rate <= 0 || out_rate <= 0) {
@@ -213,7 +207,7 @@ Resampler::~Resampler() {
 void Resampler::Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out) {
   if (!ok_) return;
   if (copy_) {
-    for (float x : in) out.push_back(Quantise(x));
+    for (float x : in) out.push_back(QuantiseSample(x));
     return;
   }
   auto* state = static_cast<SRC_STATE*>(state_);
@@ -230,7 +224,7 @@ void Resampler::Push(std::span<const float> in, bool last, std::vector<std::int1
       ok_ = false;
       return;
     }
-    for (long i = 0; i < d.output_frames_gen; ++i) out.push_back(Quantise(buffer_[i]));
+    for (long i = 0; i < d.output_frames_gen; ++i) out.push_back(QuantiseSample(buffer_[i]));
     const bool moved = d.input_frames_used > 0 || d.output_frames_gen > 0;
     d.data_in += d.input_frames_used;
     d.input_frames -= d.input_frames_used;

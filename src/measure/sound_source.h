@@ -51,7 +51,7 @@ enum class Quality { kBest, kMedium, kFastest };
 
 // Streaming conversion of mono samples at `in_rate` to signed 16-bit at `out_rate`: resampled with
 // libsamplerate's sinc converter of the given quality (a plain copy when the rates are equal),
-// then x * 32768 rounded to nearest (halves to even) and clamped to -32768..32767.
+// then quantised as a 16-bit capture stores a sample (QuantiseSample, audio/block_stream.h).
 class Resampler {
  public:
   // `error` is set (and ok() false) when libsamplerate cannot convert between the two rates.
@@ -71,9 +71,6 @@ class Resampler {
   void* state_ = nullptr;  // SRC_STATE
   std::vector<float> buffer_;
 };
-
-// One sample in -1..1 as a 16-bit capture stores it.
-std::int16_t Quantise(float x);
 
 // What reading a whole source gave.
 struct Conversion {
