@@ -38,15 +38,15 @@ inline constexpr int kPace[15] = {1, 1, 1, 1, 1, 1, 2, 1, 3, 1, 2, 2, 2, 3, 3};
 // from the butterfly loops (Tick, TickEvery); Ensure(stage) completes a stage's chain before the
 // first pass that reads it. The members that take or return vectors are always_inline.
 struct Chains {
+  V4 u;         // (A ur, A ui, B ur, B ui): the current twiddles
+  V4 s_r, s_i;  // (sr, sr, sr, sr) and (-si, si, -si, si) of A and B
   double* twr;
   std::ptrdiff_t im_offset;  // twi - twr
   const double* step_r;      // [stage] = sr
   const double* step_i;      // [stage] = si
-  int m;
-  V4 u;         // (A ur, A ui, B ur, B ui): the current twiddles
-  V4 s_r, s_i;  // (sr, sr, sr, sr) and (-si, si, -si, si) of A and B
   double* pa;   // where A's and B's next four real parts go; once B has no stage left it
   double* pb;   // copies A (same twiddle, step and place), so it writes the very same values
+  int m;
   int a_left, b_left;  // batches left in A and in B's current stage
   int b_stage;         // B's stage (0 once done)
   unsigned ready;      // bit s set when stage s is complete
