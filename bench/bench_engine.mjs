@@ -14,8 +14,8 @@ const { createEngine } = await import(pathToFileURL(resolve(coreDir, 'engine.js'
 
 const nothing = () => {};
 const ctx = {
-  save: nothing, restore: nothing, setTransform: nothing, beginPath: nothing, moveTo: nothing,
-  lineTo: nothing, stroke: nothing, fillRect: nothing,
+  save: nothing, restore: nothing, setTransform: nothing, beginPath: nothing,
+  moveTo: nothing, lineTo: nothing, stroke: nothing, fillRect: nothing,
 };
 
 const engine = await createEngine();
@@ -39,6 +39,7 @@ for (const [rate, bins] of [[48000, 64], [5512, 16384], [48000, 16384]]) {
   }
   rounds.sort((a, b) => a - b);
   const name = `block ${rate} Hz, N = ${bins}`.padEnd(32);
-  console.log(`${name} min ${rounds[0].toFixed(1).padStart(9)} us   median ` +
-              `${rounds[rounds.length >> 1].toFixed(1).padStart(9)} us   (${rounds.length} rounds)`);
+  const us = (v) => v.toFixed(1).padStart(9);
+  console.log(`${name} min ${us(rounds[0])} us   median ${us(rounds[rounds.length >> 1])} us` +
+              `   (${rounds.length} rounds)`);
 }

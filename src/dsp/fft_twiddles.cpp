@@ -5,16 +5,15 @@
 //   (sr, si)   (cos, -sin) of 3.14159 / h; 3.14159 is the transform's own angle constant
 #include "dsp/fft_twiddles.h"
 
-#include <cmath>
+#include "support/portable_math.h"
 
 namespace quorvel::fft_detail {
 
 void StageStep(int half, double* sr, double* si) {
-  // Through a volatile, so no compiler can fold cos and sin of a known half at build time with its
-  // own library, which may round otherwise (clang has no noipa to forbid the specialisation).
-  const volatile double angle = 3.14159 / half;
-  *sr = std::cos(angle);
-  *si = -std::sin(angle);
+  double sine = 0, cosine = 0;
+  PortableSinCos(3.14159 / half, sine, cosine);
+  *sr = cosine;
+  *si = -sine;
 }
 
 }  // namespace quorvel::fft_detail

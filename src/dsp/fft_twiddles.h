@@ -18,9 +18,9 @@
 
 namespace quorvel::fft_detail {
 
-// The rotation step of the stage with half-span `half`: (cos, -sin) of 3.14159 / half. cos and
-// sin always come from the run-time library, never from constant folding, which may round
-// differently.
+// The rotation step of the stage with half-span `half`: (cos, -sin) of 3.14159 / half, from the
+// core's own sine and cosine: C libraries differ here (mingw-w64's sine of 3.14159 and cosine of
+// 3.14159 / 2 are not glibc's), and the transform must give the same bits in every build.
 void StageStep(int half, double* sr, double* si);
 
 // Butterfly-loop iterations between two batches, by log2(n) (used from 64 points on). Paced so

@@ -68,8 +68,10 @@ TEST_P(BlockStreamPieces, BlocksAreConsecutiveSlicesWhateverThePieces) {
                 [&](const BlockReading& r) {
                   const std::span<const std::int16_t> slice(sound.data() + block * kBins, kBins);
                   const BlockReading expected = reference.Process(slice);
-                  for (int i = 0; i < kBins; ++i)
-                    ASSERT_EQ(stream.path().samples()[i], ScaleSample(slice[i])) << block << ":" << i;
+                  for (int i = 0; i < kBins; ++i) {
+                    ASSERT_EQ(stream.path().samples()[i], ScaleSample(slice[i]))
+                        << block << ":" << i;
+                  }
                   EXPECT_EQ(r.readout, expected.readout);
                   EXPECT_EQ(r.peak_level_db, expected.peak_level_db);
                   EXPECT_EQ(r.estimate_hz, expected.estimate_hz);
@@ -103,7 +105,8 @@ TEST(BlockStream, FloatSamplesAreQuantisedOnTheWayIn) {
   });
   ASSERT_EQ(a.size(), raw.size() / 64);
   EXPECT_EQ(a, b);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(from_floats.path().samples()[i], from_raw.path().samples()[i]);
+  for (int i = 0; i < 64; ++i)
+    EXPECT_EQ(from_floats.path().samples()[i], from_raw.path().samples()[i]) << i;
 }
 
 // Stop drops the unfinished block: the next block begins with the first sample pushed after it,

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/portable_math.h"
+
 namespace quorvel::test {
 
 // Bit-reversal permutation of re/im (indices 0..n-1) by the swap loop; when `exchanges` is given,
@@ -31,9 +33,8 @@ inline void ReferenceBitReverse(
   }
 }
 
-// Forward transform of n points (power of two 2..16384), in place. The angle goes through a
-// volatile so that no compiler, given a constant n, folds cos/sin at compile time with its own
-// library.
+// Forward transform of n points (power of two 2..16384), in place. Cos and sin are the core's own,
+// which every build computes alike (the C libraries do not).
 inline void ReferenceFft(std::int16_t n, double* re, double* im) {
   const std::int16_t nm1 = n - 1;
   const auto m =
@@ -44,9 +45,10 @@ inline void ReferenceFft(std::int16_t n, double* re, double* im) {
     const std::int16_t le2 = le / 2;
     double ur = 1.0;
     double ui = 0.0;
-    const volatile double angle = 3.14159 / le2;
-    const double sr = std::cos(angle);
-    const double si = -std::sin(angle);
+    double sine = 0, cosine = 0;
+    PortableSinCos(3.14159 / le2, sine, cosine);
+    const double sr = cosine;
+    const double si = -sine;
     for (std::int16_t J = 1; J <= le2; ++J) {
       for (std::int16_t t = J - 1; t <= nm1; t += le) {
         const std::int16_t ip = t + le2;

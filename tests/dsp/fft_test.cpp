@@ -119,10 +119,9 @@ TEST(FftKnownAnswers, ToneOnBinThreeAtSixtyFourPoints) {
   }
 }
 
-// Each stage's rotation step comes from the C library's cos and sin, which may differ between
-// libraries in the last place; the transform is the same in every build (the window, the web
-// page) only while they agree on these 14 angles. These are the correctly rounded values, worked
-// out to 60 digits apart from any library.
+// The stages' rotation steps are the correctly rounded cos and sin (worked out to 60 digits apart
+// from any library), in every build: glibc gives these too, mingw-w64's library does not for the
+// first two, which once made the Windows build's transform differ.
 TEST(FftKnownAnswers, StageStepsAreTheCorrectlyRoundedCosineAndSine) {
   struct Case { int half; double sr, si; } cases[] = {
       {1, -0x1.fffffffff8420p-1, -0x1.6428a6aa44cd0p-19},

@@ -92,11 +92,16 @@ TEST(PortableMath, EdgesOfTheDomain) {
 // Within one unit in the last place everywhere it is used: levels from 1e-7 up, angles of the
 // estimate within a turn either way, arguments on both sides of every multiple of pi/2. The
 // exact value comes from long double where that is wider than a double and its library is
-// accurate (x87 on x86), and odd/even symmetry, which needs no reference, holds everywhere.
+// accurate there (x87 with glibc; mingw-w64's sinl misses by far near multiples of pi), and
+// odd/even symmetry, which needs no reference, holds everywhere.
 TEST(PortableMath, WithinOneUlpAndSymmetric) {
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> exponent(-1074, 1023), angle(-64, 64);
+#if defined(__GLIBC__)
   const bool reference = LDBL_MANT_DIG == 64;
+#else
+  const bool reference = false;
+#endif
   double worst_log = 0, worst_sin = 0, worst_cos = 0;
   for (int i = 0; i < 200000; ++i) {
     const double x = std::exp2(exponent(rng));

@@ -19,14 +19,17 @@ function recordingContext() {
     beginPath() { this.path = []; },
     moveTo(x, y) { this.path.push(['M', x, y]); },
     lineTo(x, y) { this.path.push(['L', x, y]); },
-    stroke() { this.strokes.push({ color: this.strokeStyle, width: this.lineWidth, path: this.path }); },
+    stroke() {
+      this.strokes.push({ color: this.strokeStyle, width: this.lineWidth, path: this.path });
+    },
     fillRect(x, y, w, h) { this.fills.push({ color: this.fillStyle, rect: [x, y, w, h] }); },
   };
   return ctx;
 }
 
 function tone(hz, rate, n, amplitude) {
-  return Float32Array.from({ length: n }, (_, i) => Math.round(amplitude * 32767 * Math.sin(2 * Math.PI * hz * i / rate)) / 32768);
+  const raw = (i) => Math.round(amplitude * 32767 * Math.sin(2 * Math.PI * hz * i / rate));
+  return Float32Array.from({ length: n }, (_, i) => raw(i) / 32768);
 }
 
 test('start settings and models come from the core, read-only', async () => {
@@ -36,8 +39,8 @@ test('start settings and models come from the core, read-only', async () => {
   assert.ok(s.model >= 0 && s.model < engine.models.length);
   const lv = engine.models.find((m) => m.name === '800 2V');
   assert.deepEqual(lv, { name: '800 2V', targetH: 145, targetV: 160 });
-  assert.throws(() => { 'use strict'; s.rates.push(1); });
-  assert.throws(() => { 'use strict'; engine.models[0].targetH = 1; });
+  assert.throws(() => s.rates.push(1));  // modules are strict: a frozen array throws
+  assert.throws(() => { engine.models[0].targetH = 1; });
 });
 
 test('configure takes the listed rates and lengths and nothing else', async () => {
@@ -46,7 +49,9 @@ test('configure takes the listed rates and lengths and nothing else', async () =
     [48000, 64, true], [5512, 16384, true], [5512.5, 8192, false], ['5512', 8192, false],
     [5512, 100, false], [8000, 8192, false], [NaN, 8192, false], [5512, undefined, false],
   ];
-  for (const [rate, bins, taken] of cases) assert.equal(engine.configure(rate, bins), taken, `${rate} ${bins}`);
+  for (const [rate, bins, taken] of cases) {
+    assert.equal(engine.configure(rate, bins), taken, `${rate} ${bins}`);
+  }
 });
 
 test('push returns the blocks it finished, numbered, with the core\'s fields', async () => {
@@ -54,7 +59,10 @@ test('push returns the blocks it finished, numbered, with the core\'s fields', a
   assert.ok(engine.configure(5512, 1024));
   assert.deepEqual(engine.push(new Float32Array(0)), []);
   const samples = tone(124.5, 5512, 2500, 0.7);
-  const results = [...engine.push(samples.subarray(0, 1000)), ...engine.push(Array.from(samples.subarray(1000)))];
+  const results = [
+    ...engine.push(samples.subarray(0, 1000)),
+    ...engine.push(Array.from(samples.subarray(1000))),  // a plain array too
+  ];
   assert.equal(results.length, 2);
   assert.deepEqual(results.map((r) => [r.index, r.startSample]), [[0, 0], [1, 1024]]);
   for (const r of results) {
@@ -67,7 +75,8 @@ test('push returns the blocks it finished, numbered, with the core\'s fields', a
   }
   engine.reset();
   assert.deepEqual(engine.push(new Float32Array(1023)), []);
-  assert.deepEqual(engine.push(new Float32Array(1)).map((r) => [r.index, r.startSample]), [[2, 2500]]);
+  const after = engine.push(new Float32Array(1));
+  assert.deepEqual(after.map((r) => [r.index, r.startSample]), [[2, 2500]]);
 });
 
 // 600 x 300 CSS pixels at a device pixel ratio of 2: 1200 x 600 pixels for the 1200 x 1200 plot
@@ -85,10 +94,12 @@ test('drawPlot paints the empty grid with the red target line before any block',
   assert.deepEqual(grid[0].path.slice(0, 2), [['M', 100, 50], ['L', 100, 550]]);  // x = 0 (50 Hz)
   const red = ctx.strokes.filter((s) => s.color === 'rgb(255,0,0)');
   // (160 - 50) * 6.6667 = 733.337 units, + 100 = 833.337 px; y from -20 to 1020 units
-  assert.deepEqual(red, [{ color: 'rgb(255,0,0)', width: 2, path: [['M', 833, 40], ['L', 833, 560]] }]);
+  assert.deepEqual(red, [
+    { color: 'rgb(255,0,0)', width: 2, path: [['M', 833, 40], ['L', 833, 560]] },
+  ]);
 });
 
-test('drawPlot paints a block\'s trace in its colour and the yellow marker at the peak last', async () => {
+test('drawPlot paints a block\'s trace in its colour, the yellow marker last', async () => {
   const engine = await createEngine();
   assert.ok(engine.configure(5512, 8192));
   engine.setTarget(110);

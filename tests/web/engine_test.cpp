@@ -28,7 +28,8 @@ std::vector<Call> Frame(const Engine& engine) {
   std::vector<Call> calls;
   for (std::size_t i = 0; i < canvas.count(); ++i) {
     const float* f = canvas.data() + i * CallListCanvas::kFloatsPerCall;
-    calls.push_back({static_cast<int>(f[0]), f[1], f[2], f[3], f[4], static_cast<std::int32_t>(f[5])});
+    calls.push_back(
+        {static_cast<int>(f[0]), f[1], f[2], f[3], f[4], static_cast<std::int32_t>(f[5])});
   }
   return calls;
 }
@@ -138,7 +139,8 @@ TEST(Engine, RecordsTheLastBlocksTraceAndPeakMarkerUntilConfigured) {
   ASSERT_EQ(engine.results()[0].reading.trace_color, kTraceRed);
   const std::vector<Call> calls = Frame(engine);
   int trace_lines = 0;
-  for (const Call& c : calls) trace_lines += c.kind == CallListCanvas::kLine && c.color == kTraceRed;
+  for (const Call& c : calls)
+    trace_lines += c.kind == CallListCanvas::kLine && c.color == kTraceRed;
   EXPECT_GT(trace_lines, 100);  // a segment per bin from 50 to 200 Hz, less the red target line
   const Call& marker = calls.back();
   EXPECT_EQ(marker.color, kPeakMarkerColor);

@@ -27,7 +27,8 @@ before(() => {
     const [file, rate, bins] = line.split(' ');
     const bytes = readFileSync(join(dir, `${file}.s16`));
     const raw = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
-    return { file, rate: Number(rate), bins: Number(bins), samples: Float32Array.from(raw, (v) => v / 32768) };
+    const samples = Float32Array.from(raw, (v) => v / 32768);
+    return { file, rate: Number(rate), bins: Number(bins), samples };
   });
 });
 after(() => rmSync(dir, { recursive: true, force: true }));
@@ -68,16 +69,18 @@ async function wasmLines(pieces) {
 
 test('the native table reads the sounds as the window would', () => {
   const blocks = nativeLines.filter((l) => !l.includes(' plot '));
-  const readouts = (file) => blocks.filter((l) => l.startsWith(`${file} `)).map((l) => l.split(' ')[3]);
+  const of = (file) => blocks.filter((l) => l.startsWith(`${file} `));
+  const readouts = (file) => of(file).map((l) => l.split(' ')[3]);
   assert.ok(blocks.length > 60, `${blocks.length} blocks`);
   assert.deepEqual(readouts('plucks110'), ['110', '110', '110']);
   assert.deepEqual(readouts('plucks160'), ['158', '158', '158']);
   assert.deepEqual(readouts('silence'), ['50', '50', '50']);
-  assert.ok(blocks.some((l) => l.startsWith('loudpair ') && l.split(' ')[8] === '1'), 'an overload');
+  assert.ok(of('loudpair').some((l) => l.split(' ')[8] === '1'), 'an overload');
   assert.ok(blocks.some((l) => l.split(' ')[7] === '1' && l.split(' ')[8] === '0'), 'a clean peak');
 });
 
-for (const [name, pieces] of [['audio quanta of 128', [128]], ['uneven pieces', [1, 500, 77, 4096, 3]]]) {
+const pushes = [['audio quanta of 128', [128]], ['uneven pieces', [1, 500, 77, 4096, 3]]];
+for (const [name, pieces] of pushes) {
   test(`the WebAssembly engine gives the same bits, pushed in ${name}`, async () => {
     const lines = await wasmLines(pieces);
     assert.equal(lines.length, nativeLines.length);

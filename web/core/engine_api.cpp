@@ -12,6 +12,7 @@
 namespace {
 
 using quorvel::web::Engine;
+using quorvel::web::Start;
 
 Engine& TheEngine() {
   static Engine engine;
@@ -34,14 +35,14 @@ EMSCRIPTEN_KEEPALIVE int qv_result_fields() { return kResultFields; }
 EMSCRIPTEN_KEEPALIVE int qv_call_floats() { return quorvel::web::CallListCanvas::kFloatsPerCall; }
 
 // Start settings: the lists (by index), the start values.
-EMSCRIPTEN_KEEPALIVE int qv_rate_count() { return static_cast<int>(quorvel::web::Start().rates.size()); }
-EMSCRIPTEN_KEEPALIVE int qv_rate(int i) { return quorvel::web::Start().rates.at(static_cast<std::size_t>(i)); }
-EMSCRIPTEN_KEEPALIVE int qv_length_count() { return static_cast<int>(quorvel::web::Start().lengths.size()); }
-EMSCRIPTEN_KEEPALIVE int qv_length(int i) { return quorvel::web::Start().lengths.at(static_cast<std::size_t>(i)); }
-EMSCRIPTEN_KEEPALIVE int qv_start_rate() { return quorvel::web::Start().rate; }
-EMSCRIPTEN_KEEPALIVE int qv_start_bins() { return quorvel::web::Start().bins; }
-EMSCRIPTEN_KEEPALIVE int qv_start_model() { return quorvel::web::Start().model; }
-EMSCRIPTEN_KEEPALIVE int qv_start_position_h() { return quorvel::web::Start().position_h ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int qv_rate_count() { return static_cast<int>(Start().rates.size()); }
+EMSCRIPTEN_KEEPALIVE int qv_rate(int i) { return Start().rates.at(static_cast<std::size_t>(i)); }
+EMSCRIPTEN_KEEPALIVE int qv_length_count() { return static_cast<int>(Start().lengths.size()); }
+EMSCRIPTEN_KEEPALIVE int qv_length(int i) { return Start().lengths.at(static_cast<std::size_t>(i)); }
+EMSCRIPTEN_KEEPALIVE int qv_start_rate() { return Start().rate; }
+EMSCRIPTEN_KEEPALIVE int qv_start_bins() { return Start().bins; }
+EMSCRIPTEN_KEEPALIVE int qv_start_model() { return Start().model; }
+EMSCRIPTEN_KEEPALIVE int qv_start_position_h() { return Start().position_h ? 1 : 0; }
 
 // The preset table, in the window's list order.
 EMSCRIPTEN_KEEPALIVE int qv_model_count() { return static_cast<int>(quorvel::kBeltPresets.size()); }
