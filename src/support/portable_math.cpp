@@ -35,11 +35,12 @@ constexpr double InverseFactorial(int j) {
   return 1 / f;
 }
 
-// Taylor coefficients, highest power first, evaluated by Horner's rule at build time.
-// Logarithm: 2/21, 2/19, ..., 2/3, the terms of 2 atanh(s) / s beyond the first as a polynomial in
-// z = s^2. With |s| <= 0.1716 (z <= 0.0295) the next term is 1e-17 of the result.
-constexpr double kLogCoefficients[] = {2.0 / 21, 2.0 / 19, 2.0 / 17, 2.0 / 15, 2.0 / 13,
-                                       2.0 / 11, 2.0 / 9,  2.0 / 7,  2.0 / 5,  2.0 / 3};
+// Taylor coefficients. Logarithm: 2/3, 2/5, ..., 2/21, the terms of 2 atanh(s) / s beyond the
+// first, as a polynomial in z = s^2 from its constant term up. With |s| <= 0.1716 (z <= 0.0295)
+// the next term is 1e-17 of the result.
+constexpr double kLogCoefficients[] = {2.0 / 3,  2.0 / 5,  2.0 / 7,  2.0 / 9,  2.0 / 11,
+                                       2.0 / 13, 2.0 / 15, 2.0 / 17, 2.0 / 19, 2.0 / 21};
+// The others highest power first, for Horner's rule:
 // Sine beyond its cubic term: 1/17!, -1/15!, ..., 1/5!, as a polynomial in z = r^2; for |r| up to
 // about pi/4 the next term is 1e-19 of the result.
 constexpr double kSinCoefficients[] = {InverseFactorial(17),  -InverseFactorial(15),
@@ -62,6 +63,16 @@ double FromBits(std::uint64_t b) {
   double x;
   std::memcpy(&x, &b, sizeof x);
   return x;
+}
+
+// The log's polynomial by Estrin's scheme: pairs, then pairs of pairs, so that its ten terms take
+// four dependent multiply-adds rather than ten (the levels of a block take one log per bin).
+double LogPolynomial(double z) {
+  const double* a = kLogCoefficients;
+  const double z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+  const double low = (a[0] + a[1] * z) + (a[2] + a[3] * z) * z2;
+  const double high = (a[4] + a[5] * z) + (a[6] + a[7] * z) * z2;
+  return (low + high * z4) + (a[8] + a[9] * z) * z8;
 }
 
 template <std::size_t N>
@@ -91,33 +102,30 @@ double CosKernel(double r, double lo) {
 }  // namespace
 
 double PortableLog(double x) {
-  if (std::isnan(x) || x < 0) return kNaN;
-  if (x == 0) return -kInf;
-  if (x == kInf) return kInf;
-  int k = 0;
   std::uint64_t bits = Bits(x);
-  if ((bits >> 52) == 0) {  // subnormal: scale into the normal range first
-    bits = Bits(x * 0x1p54);
+  int k = 0;
+  // One test for all but the positive normal numbers: zero, subnormals, negatives, inf, NaN.
+  if (bits - 0x0010000000000000u >= 0x7fe0000000000000u) [[unlikely]] {
+    if (std::isnan(x) || x < 0) return kNaN;
+    if (x == 0) return -kInf;
+    if (x == kInf) return kInf;
+    bits = Bits(x * 0x1p54);  // subnormal: scaled into the normal range first
     k = -54;
   }
   k += static_cast<int>(bits >> 52) - 1023;
   bits &= (std::uint64_t{1} << 52) - 1;
   // m in [1, 2); above sqrt(2) it is halved so that |f| stays small on both sides of 1.
   const std::uint64_t sqrt2_mantissa = 0x6a09e667f3bcdu;
-  double m;
-  if (bits > sqrt2_mantissa) {
-    m = FromBits(bits | (std::uint64_t{1022} << 52));
-    ++k;
-  } else {
-    m = FromBits(bits | (std::uint64_t{1023} << 52));
-  }
+  const bool halve = bits > sqrt2_mantissa;
+  const double m = FromBits(bits | (std::uint64_t{halve ? 1022u : 1023u} << 52));
+  k += halve ? 1 : 0;
   const double f = m - 1;  // exact
   const double s = f / (2 + f);
   const double hfsq = 0.5 * f * f;
   // 2s = f - s*f and s*f = hfsq - s*hfsq, so ln(1 + f) = f - (hfsq - s*(hfsq + R)); f and
   // k * ln 2 (high part) are added last, where their size keeps the others' rounding small.
   const double z = s * s;
-  const double r = z * Horner(kLogCoefficients, z);
+  const double r = z * LogPolynomial(z);
   const double kd = k;
   return kd * kLn2Hi - ((hfsq - (s * (hfsq + r) + kd * kLn2Lo)) - f);
 }
