@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "audio/block_path.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "dsp/fft.h"
 #include "dsp/level_spectrum.h"
 #include "dsp/trace_memory.h"

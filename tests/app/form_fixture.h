@@ -14,7 +14,7 @@
 
 #include "app/form_access.h"
 #include "app/main_window.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/global_memory.h"
 #include "ui/message_box.h"
 #include "platform/scripted_backend.h"

@@ -18,7 +18,7 @@
 
 #include "app/form_fixture.h"
 #include "app/main_window.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "e2e/sound_server.h"
 #include "ui/message_box.h"
 #include "platform/portaudio_backend.h"

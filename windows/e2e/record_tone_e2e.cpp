@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/block_wait.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/wave_in.h"
 
 namespace quorvel {
