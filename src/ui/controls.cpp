@@ -101,8 +101,8 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void ComboBox::AddItem(const QString& text) {
-  // Qt selects the first entry added to an empty list and copies it into the edit field; the
-  // original control leaves both the selection and the text alone.
+  // Qt selects the first entry added to an empty list and copies it into the edit field; here
+  // adding leaves both alone, so a box filled at start-up keeps its start text and no selection.
   const bool was_empty = count() == 0;
   const QString kept = currentText();
   addItem(text);
@@ -216,7 +216,8 @@ void CheckBox::SetCaption(const QString& caption) { setText(caption); }
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
   setSingleStep(1);
   setPageStep(1);
-  // A dragged thumb changes the value when released, as with the original control.
+  // A dragged thumb changes the value once, when released: one Change() per drag, not one per
+  // position passed.
   setTracking(false);
   setInvertedAppearance(false);
   // Qt inverts the keys of every scroll bar, which is right for vertical ones (Down moves down) but
@@ -416,7 +417,7 @@ void CommandButton::SetDefault(bool is_default) {
 bool CommandButton::IsDefault() const { return return_key_ != nullptr; }
 
 void CommandButton::OnDefaultKey() {
-  // A focused command button takes Enter for itself, like the original controls.
+  // Enter presses the command button that has the focus, if any, rather than the default one.
   if (auto* focused = qobject_cast<CommandButton*>(QApplication::focusWidget());
       focused != nullptr && focused != this && focused->window() == window() && focused->isEnabled()) {
     focused->click();

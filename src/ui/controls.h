@@ -91,8 +91,8 @@ class ComboBox : public QComboBox {
   void SetListIndex(int index);
   // The edit field's text.
   QString Text() const;
-  // Sets the edit field's text. Like the original control, an entry whose text matches (ignoring
-  // case) becomes the selected one, otherwise ListIndex() becomes -1; Click() is NOT raised.
+  // Sets the edit field's text. An entry whose text matches (ignoring case) becomes the selected
+  // one, otherwise ListIndex() becomes -1; Click() is NOT raised.
   void SetText(const QString& text);
 
  Q_SIGNALS:
