@@ -151,13 +151,13 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
         return false;
       }
     } else if (arg == "--rate") {
-      if (!OneOf(value, kRates, o.rate)) {
-        error = "--rate: \"" + value + "\" is not one of " + ListText(kRates);
+      if (!OneOf(value, kSampleRates, o.rate)) {
+        error = "--rate: \"" + value + "\" is not one of " + ListText(kSampleRates);
         return false;
       }
     } else if (arg == "--bins") {
-      if (!OneOf(value, kLengths, o.bins)) {
-        error = "--bins: \"" + value + "\" is not one of " + ListText(kLengths);
+      if (!OneOf(value, kFftLengths, o.bins)) {
+        error = "--bins: \"" + value + "\" is not one of " + ListText(kFftLengths);
         return false;
       }
     }
@@ -316,16 +316,14 @@ void WriteHelp(std::ostream& out) {
          "microphone: the sound is mixed to mono, resampled to the measuring rate, cut into\n"
          "blocks and each block's strongest frequency above 55 Hz is read in whole hertz.\n"
          "\n"
-         "  --model MODEL     bike model: its entry text or its index (default 10, \"" +
-             std::string(kBeltPresets[10].model) +
+         "  --model MODEL     bike model: its entry text or its index (default " +
+             std::to_string(kStartModel) + ", \"" + kBeltPresets[kStartModel].model +
              "\")\n"
-             "  --position H|V    belt position (default H)\n"
+             "  --position H|V    belt position (default " + PositionText(kStartPosH) + ")\n"
              "  --rate HZ         measuring rate: " +
-             ListText(kRates) +
-             " (default 5512)\n"
+             ListText(kSampleRates) + " (default " + std::to_string(kStartSampleRate) + ")\n"
              "  --bins N          block length: " +
-             ListText(kLengths) +
-             " (default 8192)\n"
+             ListText(kFftLengths) + " (default " + std::to_string(kStartFftLength) + ")\n"
              "  --json            one JSON document instead of text\n"
              "  --list-models     print the models and their targets\n"
              "  --help            print this help\n"

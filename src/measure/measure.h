@@ -11,22 +11,19 @@
 
 #include "audio/block_path.h"
 #include "measure/sound_source.h"
+#include "presets/start_settings.h"
 
 namespace quorvel::measure {
 
 inline constexpr const char* kProgramName = "quorvel-measure";
 
-// The values the window's two lists offer.
-inline constexpr std::int32_t kRates[] = {48000, 44100, 22050, 11025, 5512};
-inline constexpr std::int32_t kLengths[] = {16384, 8192, 4096, 2048, 1024, 512, 256, 128, 64};
-
 // The command line, with the window's start-up choices as defaults.
 struct Options {
   std::string file;
-  int model = 10;             // list index 0..10; the last entry is selected at start-up
-  std::int16_t pos_h = 1;     // 1: "H", 0: "V"
-  std::int32_t rate = 5512;   // Hz, one of kRates
-  std::int32_t bins = 8192;   // FFT length, one of kLengths
+  int model = kStartModel;                // list index into kBeltPresets
+  std::int16_t pos_h = kStartPosH;        // 1: "H", 0: "V"
+  std::int32_t rate = kStartSampleRate;   // Hz, one of kSampleRates
+  std::int32_t bins = kStartFftLength;    // FFT length, one of kFftLengths
   bool json = false;
   bool list_models = false;
   bool help = false;
