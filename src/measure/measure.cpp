@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 #include "support/conversions.h"
 
@@ -219,15 +220,6 @@ const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks) {
   for (const BlockLine& b : blocks)
     if (best == nullptr || b.reading.peak_level_db > best->reading.peak_level_db) best = &b;
   return best;
-}
-
-std::string Advice(int reading_hz, int target_hz) {
-  const std::string head =
-      std::to_string(reading_hz) + " Hz, target " + std::to_string(target_hz) + ": ";
-  const int d = reading_hz - target_hz;
-  if (d > 0) return head + std::to_string(d) + " Hz above, slacken the belt";
-  if (d < 0) return head + std::to_string(-d) + " Hz below, tighten the belt";
-  return head + "on target";
 }
 
 int ReadingHz(const BlockReading& r) { return static_cast<int>(Val(r.readout)); }

@@ -63,10 +63,6 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Quality 
 // The block whose peak level is highest, the earliest among equals; nullptr when there is none.
 const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks);
 
-// What to do: "124 Hz, target 110: 14 Hz above, slacken the belt", "... 12 Hz below, tighten the
-// belt" or "110 Hz, target 110: on target". A higher frequency means a tighter belt.
-std::string Advice(int reading_hz, int target_hz);
-
 // The whole-hertz reading of a readout text ("124" -> 124).
 int ReadingHz(const BlockReading& r);
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "measure/sound_files.h"
+#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 
 namespace quorvel::measure {
@@ -114,17 +115,6 @@ TEST(MeasureRecording, TheSummaryTakesTheBlockWithTheStrongestPeak) {
   for (int i = 0; i < 3; ++i) tie[i] = {i, 0.0, BlockReading{"110", kTraceGreen, 164, i == 0 ? 1.0 : 5.0, true, 110.0}};
   EXPECT_EQ(StrongestBlock(tie)->index, 1);
   EXPECT_EQ(StrongestBlock({}), nullptr);
-}
-
-TEST(Advice, SaysHowFarAndWhichWayToTurn) {
-  struct Case { int reading, target; const char* text; } cases[] = {
-      {124, 110, "124 Hz, target 110: 14 Hz above, slacken the belt"},
-      {98, 110, "98 Hz, target 110: 12 Hz below, tighten the belt"},
-      {110, 110, "110 Hz, target 110: on target"},
-      {161, 160, "161 Hz, target 160: 1 Hz above, slacken the belt"},
-      {144, 145, "144 Hz, target 145: 1 Hz below, tighten the belt"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Advice(c.reading, c.target), c.text);
 }
 
 TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
