@@ -277,11 +277,15 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurem
     std::size_t used = 0;
     for (; pending.size() - used >= n; used += n) {
       const auto index = static_cast<std::int64_t>(m.blocks.size());
-      const std::lock_guard one_at_a_time(BlockPathLock());
+      BlockReading reading;
+      {
+        const std::lock_guard one_at_a_time(BlockPathLock());
+        reading = path.Process(std::span<const std::int16_t>(pending.data() + used, n));
+      }
       m.blocks.push_back(BlockLine{
           .index = index,
           .start_s = static_cast<double>(index) * bins / rate,
-          .reading = path.Process(std::span<const std::int16_t>(pending.data() + used, n)),
+          .reading = std::move(reading),
       });
     }
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
