@@ -454,7 +454,8 @@ TEST(MeasureProgram, HelpAndTheModelTable) {
   TempDir dir;
   const Result help = RunProgram(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--model", "--position", "--rate", "--bins", "--json", "--list-models"})
+  for (const char* option : {"--model", "--position", "--rate", "--bins", "--span", "--mass", "--tension",
+                             "--json", "--list-models"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const Result list = RunProgram(dir, {"--list-models"});
   EXPECT_EQ(list.status, 0);
