@@ -371,6 +371,8 @@ TEST(MeasureProgram, EveryErrorIsOneLineNamingFileOrOptionWithStatus2) {
       {{good, "--position", "Q"}, "--position: \"Q\" is neither H nor V", false},
       {{good, "--rate", "96000"}, "--rate: \"96000\" is not one of 48000 44100 22050 11025 5512", false},
       {{good, "--bins", "1000"}, "--bins: \"1000\" is not one of 16384 8192 4096 2048 1024 512 256 128 64", false},
+      {{good, "--span", "200"}, "--span: needs --mass too (the belt's mass in grams per metre)", false},
+      {{good, "--span", "200", "--mass", "0"}, "--mass: \"0\" is not a mass in grams per metre from 0.1 to 10000", false},
       {{good, "--bins"}, "--bins: needs a value", true},
       {{good, "--verbose"}, "--verbose: unknown option", true},
       {{}, "no sound file given", true},
