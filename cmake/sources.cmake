@@ -22,6 +22,8 @@ set(QUORVEL_CORE_SOURCES
   src/plot/canvas.cpp
   src/plot/spectrum_plot.cpp
   src/presets/belt_presets.cpp
+  src/presets/belt_advice.cpp
+  src/presets/belt_tension.cpp
   src/audio/block_path.cpp
   src/audio/capture_module.cpp
   src/platform/global_memory.cpp
@@ -73,6 +75,8 @@ set(QUORVEL_PLAIN_TESTS
   tests/plot/plot_traces_test.cpp
   tests/plot/scale_traces_test.cpp
   tests/presets/belt_presets_test.cpp
+  tests/presets/belt_advice_test.cpp
+  tests/presets/belt_tension_test.cpp
   tests/audio/block_path_test.cpp
   tests/audio/capture_module_test.cpp
   tests/platform/wave_in_test.cpp
