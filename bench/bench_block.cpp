@@ -10,7 +10,7 @@
 
 #include "app/form_access.h"
 #include "app/main_window.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/scripted_backend.h"
 #include "platform/wave_in.h"
 

@@ -68,18 +68,16 @@ std::vector<float> ReadAll() {
 }
 
 void BM_Measure(benchmark::State& state) {
-  const auto quality = static_cast<Quality>(state.range(0));
   for (auto _ : state) {
     auto s = Open();
     Measurement m;
     std::string error;
-    if (!Measure(*s, 5512, 8192, quality, m, error)) state.SkipWithError(error.c_str());
+    if (!Measure(*s, 5512, 8192, m, error)) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(m.blocks.data());
   }
   RealTime(state);
 }
-BENCHMARK(BM_Measure)->Arg(static_cast<int>(Quality::kBest))->Arg(static_cast<int>(Quality::kMedium))
-    ->Arg(static_cast<int>(Quality::kFastest))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Measure)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAndMix(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReadAll().data());
@@ -88,11 +86,10 @@ void BM_ReadAndMix(benchmark::State& state) {
 BENCHMARK(BM_ReadAndMix)->Unit(benchmark::kMillisecond);
 
 void BM_ResampleAndQuantise(benchmark::State& state) {
-  const auto quality = static_cast<Quality>(state.range(0));
   const std::vector<float> mono = ReadAll();
   for (auto _ : state) {
     std::string error;
-    Resampler r(kFileRate, 5512, quality, error);
+    Resampler r(kFileRate, 5512, error);
     std::vector<std::int16_t> out;
     for (std::size_t at = 0; at < mono.size(); at += 4096)
       r.Push(std::span<const float>(mono.data() + at, std::min<std::size_t>(4096, mono.size() - at)), false, out);
@@ -101,15 +98,13 @@ void BM_ResampleAndQuantise(benchmark::State& state) {
   }
   RealTime(state);
 }
-BENCHMARK(BM_ResampleAndQuantise)->Arg(static_cast<int>(Quality::kBest))
-    ->Arg(static_cast<int>(Quality::kMedium))->Arg(static_cast<int>(Quality::kFastest))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleAndQuantise)->Unit(benchmark::kMillisecond);
 
 // The block path alone over the minute's 40 blocks: transform, levels, scaling pass, estimate.
 void BM_BlockPath(benchmark::State& state) {
   const std::vector<float> mono = ReadAll();
   std::string error;
-  Resampler r(kFileRate, 5512, Quality::kBest, error);
+  Resampler r(kFileRate, 5512, error);
   std::vector<std::int16_t> samples;
   r.Push(mono, true, samples);
   for (auto _ : state) {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/portaudio_backend.h"
 #include "platform/scripted_backend.h"
 

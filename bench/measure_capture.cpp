@@ -29,7 +29,7 @@
 
 #include "app/form_access.h"
 #include "app/main_window.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/portaudio_backend.h"
 #include "platform/wave_in.h"
 #include "sound/player.h"

@@ -25,28 +25,37 @@ set(QUORVEL_BLOCK_SOURCES
   src/plot/canvas.cpp
   src/plot/spectrum_plot.cpp
   src/presets/belt_presets.cpp
+  src/presets/belt_advice.cpp
+  src/presets/belt_tension.cpp
   src/audio/block_path.cpp
   src/audio/block_stream.cpp
 )
 set(QUORVEL_CORE_SOURCES
   ${QUORVEL_BLOCK_SOURCES}
-  src/audio/wave_input.cpp
+  src/audio/capture_module.cpp
   src/platform/global_memory.cpp
   src/platform/wave_in.cpp
-  src/platform/scripted_backend.cpp
   src/platform/winmm_backend.cpp
 )
 # The system's backend, one per platform: each defines the default the wave input layer opens.
-set(QUORVEL_LINUX_BACKEND_SOURCES src/platform/portaudio_backend.cpp)
+set(QUORVEL_LINUX_BACKEND_SOURCES
+  src/platform/portaudio_backend.cpp
+  src/platform/pa_thread.cpp
+)
 set(QUORVEL_WINDOWS_BACKEND_SOURCES
   src/platform/win32/system_backend.cpp
   src/platform/win32/winmm_api.cpp
 )
 
+# --- quorvel_test_support: the tests' and benchmarks' stand-ins, never in an installed program ---
+# The scripted backend: deterministic devices and signals, any wave input call made to fail.
+set(QUORVEL_TEST_SUPPORT_SOURCES src/platform/scripted_backend.cpp)
+
 # --- quorvel_ui: the Qt stand-ins and the window ------------------------------------------------
 # Headers with Q_OBJECT are listed so that moc sees them.
 set(QUORVEL_UI_SOURCES
   src/ui/controls.cpp src/ui/controls.h
+  src/ui/timer.cpp src/ui/timer.h
   src/ui/picture_box.cpp src/ui/picture_box.h
   src/ui/message_box.cpp src/ui/message_box.h
   src/ui/launcher.cpp src/ui/launcher.h
@@ -81,15 +90,17 @@ set(QUORVEL_BLOCK_TESTS
   tests/plot/plot_traces_test.cpp
   tests/plot/scale_traces_test.cpp
   tests/presets/belt_presets_test.cpp
+  tests/presets/belt_advice_test.cpp
+  tests/presets/belt_tension_test.cpp
   tests/audio/block_path_test.cpp
   tests/audio/block_stream_test.cpp
   tests/sound/test_signals_test.cpp
 )
 set(QUORVEL_PLAIN_TESTS
   ${QUORVEL_BLOCK_TESTS}
-  tests/audio/wave_in_test.cpp
-  tests/audio/wave_input_test.cpp
-  tests/audio/winmm_backend_test.cpp
+  tests/audio/capture_module_test.cpp
+  tests/platform/wave_in_test.cpp
+  tests/platform/winmm_backend_test.cpp
   tests/sound/continuity_test.cpp
 )
 # Tests of the web page's engine: natively, and as WebAssembly under node.
@@ -101,6 +112,7 @@ set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
 # Tests of the Qt stand-ins and the window, on the offscreen platform.
 set(QUORVEL_QT_TESTS
   tests/ui/controls_test.cpp
+  tests/ui/timer_test.cpp
   tests/ui/launcher_test.cpp
   tests/ui/message_box_test.cpp
   tests/ui/picture_box_test.cpp
@@ -128,9 +140,10 @@ set(QUORVEL_E2E_PLAIN_TESTS
 )
 
 foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES
-        QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_UI_SOURCES QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES
-        QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS
-        QUORVEL_QT_TESTS QUORVEL_E2E_TESTS QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES
-        QUORVEL_WEB_MODULE_SOURCES QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)
+        QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_TEST_SUPPORT_SOURCES QUORVEL_UI_SOURCES
+        QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
+        QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
+        QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
+        QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
 endforeach()

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "audio/block_path.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "dsp/fft.h"
 #include "dsp/level_spectrum.h"
 #include "dsp/trace_memory.h"
@@ -20,6 +20,7 @@
 #include "ui/message_box.h"
 #include "plot/spectrum_plot.h"
 #include "presets/belt_presets.h"
+#include "presets/start_settings.h"
 #include "support/conversions.h"
 
 // The pictures are compiled into the static UI library; the linker keeps them only when they are
@@ -87,11 +88,14 @@ ui::ScrollBar* MakeScrollBar(QWidget* parent, Qt::Orientation o, int min_end, in
   return bar;
 }
 
-ui::ComboBox* MakeCombo(QWidget* parent, const char* text, int l, int t, int w, int h) {
+ui::ComboBox* MakeCombo(QWidget* parent, const QString& text, int l, int t, int w, int h) {
   auto* combo = Place<ui::ComboBox>(parent, l, t, w, h);
-  combo->SetText(QString::fromUtf8(text));
+  combo->SetText(text);
   return combo;
 }
+
+// A rate or an FFT length as its list shows it: plain digits ("5512").
+QString NumberText(std::int32_t value) { return QString::number(value); }
 
 }  // namespace
 
@@ -144,23 +148,25 @@ void Form9::BuildControls() {
   Label6->SetAutoSize(true);
 
   frmSample = Make<ui::Frame>(this, "Sampling", 240, 960, 2895, 1575, true);
-  cboSRate = MakeCombo(frmSample, "5512", 360, 360, 1215, 315);
-  for (const char* rate : {"48000", "44100", "22050", "11025", "5512"}) cboSRate->AddItem(rate);
-  cboBins = MakeCombo(frmSample, "8192", 360, 960, 1215, 315);
+  cboSRate = MakeCombo(frmSample, NumberText(kStartSampleRate), 360, 360, 1215, 315);
+  for (std::int32_t rate : kSampleRates) cboSRate->AddItem(NumberText(rate));
+  cboBins = MakeCombo(frmSample, NumberText(kStartFftLength), 360, 960, 1215, 315);
   Label4 = MakeLabel(frmSample, "Rate", 1800, 360, 615, 255, true);
   Label1 = MakeLabel(frmSample, "Samples", 1800, 960, 735, 255, true);
 
   lblReflvl = MakeLabel(this, "Ref: 0 dB", 600, 2880, 735, 255, true, Alignment::Right);
   lbldBdiv = MakeLabel(this, "Scale 10 dB/div", 1680, 2880, 1335, 255, true, Alignment::Right);
-  scrReflvl = MakeScrollBar(this, Qt::Vertical, -60, 60, 0, 840, 3120, 255, 1935);
-  scrdBdiv = MakeScrollBar(this, Qt::Vertical, 10, 2, 10, 2280, 3120, 255, 1935);
+  scrReflvl = MakeScrollBar(this, Qt::Vertical, -60, 60, static_cast<int>(kStartRefLevel), 840,
+                            3120, 255, 1935);
+  scrdBdiv = MakeScrollBar(this, Qt::Vertical, 10, 2, static_cast<int>(kStartDbPerDiv), 2280, 3120,
+                           255, 1935);
 
   Combo1 = MakeCombo(this, "Bike", 210, 5505, 2250, 315);
 
   Frame2 = Make<ui::Frame>(this, "Belt Position", 2670, 5385, 1305, 600, true);
   Option4 = Make<ui::OptionButton>(Frame2, "H", 180, 210, 450, 270, true);
   Option3 = Make<ui::OptionButton>(Frame2, "V", 720, 225, 420, 270, true);
-  Option4->SetValue(true);
+  (kStartPosH == 1 ? Option4 : Option3)->SetValue(true);
 
   Label9 = MakeLabel(this, "Marqueur", 2715, 6030, 1230, 255, true);
   Label9->setFont(VbFont("Arial", 12, true, true));
@@ -202,10 +208,10 @@ void Form9::BuildControls() {
   chkSmall = Make<ui::CheckBox>(frmSpecialScreens, "Small", 240, 360, 975, 255);
 
   frmBrightness = Make<ui::Frame>(this, "Brightness", 195, 9000, 2895, 255, false);
-  scrBckBrightness =
-      MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, 0, 360, 840, 1455, 255);
-  scrGridBrightness =
-      MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, 70, 360, 360, 1455, 255);
+  scrBckBrightness = MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, kStartBackBrightness,
+                                   360, 840, 1455, 255);
+  scrGridBrightness = MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, kStartGridBrightness,
+                                    360, 360, 1455, 255);
   Label8 = MakeLabel(frmBrightness, "Back", 2040, 840, 615, 255);
   Label7 = MakeLabel(frmBrightness, "Grid", 2040, 360, 615, 255);
 
@@ -297,9 +303,9 @@ void Form9::FormActivate() {
       .block_done = [timer = Timer1] { timer->Wake(); },
   });
 
-  intPosH = 1;
+  intPosH = kStartPosH;
   // Each selection runs Combo1's Click, so every model's target is written in turn and the last
-  // model's stays.
+  // model's (kStartModel) stays.
   for (std::size_t i = 0; i < kBeltPresets.size(); ++i) {
     Combo1->AddItem(QString::fromUtf8(kBeltPresets[i].model));
     Combo1->SetListIndex(static_cast<int>(i));
@@ -314,10 +320,9 @@ void Form9::FormActivate() {
   sngDbPerDiv = static_cast<float>(scrdBdiv->Value());
   lngSampleRate = RoundToInt32(Val(ToStd(cboSRate->Text()))).value_or(0);
   scrAVG->SetValue(10);
-  for (const char* n : {"16384", "8192", "4096", "2048", "1024", "512", "256", "128", "64"})
-    cboBins->AddItem(n);
-  cboBins->SetText("8192");
-  cboSRate->SetText("5512");
+  for (std::int32_t length : kFftLengths) cboBins->AddItem(NumberText(length));
+  cboBins->SetText(NumberText(kStartFftLength));
+  cboSRate->SetText(NumberText(kStartSampleRate));
   blnShowTrace2 = false;
   blnTraceMath = false;
   blnRunning = false;

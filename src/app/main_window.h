@@ -16,6 +16,7 @@
 
 #include "ui/controls.h"
 #include "ui/picture_box.h"
+#include "ui/timer.h"
 #include "plot/spectrum_plot.h"
 
 namespace quorvel {

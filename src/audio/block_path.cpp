@@ -83,17 +83,17 @@ BlockReading BlockPath::Process(std::span<const std::int16_t> samples) {
   NullCanvas canvas;
   out.readout = ScaleTraces(canvas, scaling, arrays, label10_);
 
-  // The kept position back to its bin: xp = (f - 50) * 6.66667 with f the bin's frequency.
-  const double f = Val(label10_) / 6.66667 + 50;
+  // The kept position back to its bin.
+  const double f = PeakPositionHz(Val(label10_));
   std::int32_t bin = static_cast<std::int32_t>(std::lround(f * dblBins / rate_));
   if (bin < 0) bin = 0;
   if (bin > count) bin = count;
   out.peak_bin = bin;
   out.peak_level_db = trace1_[bin];
-  // A bin passes the peak test when it is drawn above the bottom line (y < 1000); when the kept
-  // bin is not drawn there now, no bin was, and the position was kept from an earlier block.
-  const double height = (scaling.sngRefLevel + 50.0f - out.peak_level_db) / scaling.sngDbPerDiv * 125;
-  out.own_peak = height < 1000;
+  // A bin passes the peak test when it is drawn above the bottom line; when the kept bin is not
+  // drawn there now, no bin was, and the position was kept from an earlier block.
+  out.own_peak = AboveBottomLine(
+      LevelHeight(scaling.sngRefLevel, scaling.sngDbPerDiv, out.peak_level_db));
   if (!out.own_peak) return out;
   // The peak finder compares clamped heights, so a loud peak can be read on its flank; the
   // estimate starts from the top of the peak the finder pointed at.

@@ -13,6 +13,7 @@
 #include "dsp/fft.h"
 #include "dsp/level_spectrum.h"
 #include "plot/spectrum_plot.h"
+#include "presets/start_settings.h"
 #include "support/conversions.h"
 
 namespace quorvel {
@@ -64,11 +65,6 @@ constexpr int TickIntervalMs(int update_time) { return update_time * 50 + 1; }
 // Its caption names the added wait, interval - 1: 0 -> "T=  0 ms", 40 -> "T=  2000 ms".
 std::string UpdateTimeCaption(int update_time);
 
-// The window's display settings at start-up, which a recording is read with: reference level
-// 0 dB, 10 dB per division, trace 2 hidden, no difference, the "Normal" trace mode.
-inline constexpr float kStartRefLevel = 0.0f;
-inline constexpr float kStartDbPerDiv = 10.0f;
-
 // What one block gave.
 struct BlockReading {
   std::string readout;       // the whole-hertz text the window shows under the plot, e.g. "110"
@@ -81,8 +77,10 @@ struct BlockReading {
                              // 0 without an own peak
 };
 
-// The block path outside the window: its own arrays, sized as the window's, and its own kept peak
-// position, which carries from block to block exactly as the window's does (a block with no bin
+// The block path outside the window, read with the window's display at start-up (kStartRefLevel,
+// kStartDbPerDiv; trace 2 hidden, no difference, the "Normal" trace mode): its own arrays, sized
+// as the window's, and its own kept peak position, which carries from block to block exactly as
+// the window's does (a block with no bin
 // above the bottom line keeps the previous block's peak; before the first one it reads 50).
 class BlockPath {
  public:

@@ -17,9 +17,8 @@ namespace quorvel::fft_detail {
 
 // Largest n whose input rows are read in place. From 4096 points on the eight rows lie a 4 KiB
 // multiple apart, all in one L1 cache set, so each row's line is first copied whole into the
-// tile; below that the rows do not crowd a set, and reading them in place saved about 3 % at
-// 1024. Retune with `build/bench/bench_fft --benchmark_repetitions=20 --benchmark_min_time=0.03
-// --benchmark_report_aggregates_only=true` (BM_Fft/1024 and up).
+// tile; below that the rows do not crowd a set, and reading them in place is quicker. How to
+// retune it: docs/performance.md, "Tuning the FFT's constants".
 inline constexpr int kMaxDirectPoints = 2048;
 
 // Reverses the low `bits` bits of v (bits 1..16).

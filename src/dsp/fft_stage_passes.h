@@ -16,9 +16,8 @@
 namespace quorvel::fft_detail {
 
 // Points per block of the middle stages (log2): a block of 1024 and its twiddles stay in the L1
-// cache while stages 4..10 run over it. Blocks of 512 or 2048 were no better at 8192 and 3-10 %
-// slower at 16384. Retune with `build/bench/bench_fft --benchmark_repetitions=20
-// --benchmark_min_time=0.03 --benchmark_report_aggregates_only=true` (BM_Fft/8192 and /16384).
+// cache while stages 4..10 run over it. How to retune it, and the sizes measured:
+// docs/performance.md, "Tuning the FFT's constants".
 inline constexpr int kBlockLog = 10;
 
 // One stage with half-span h (h >= 4) over indices [first, first + count).

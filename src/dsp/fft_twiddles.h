@@ -25,11 +25,8 @@ void StageStep(int half, double* sr, double* si);
 
 // Butterfly-loop iterations between two batches, by log2(n) (used from 64 points on). Paced so
 // that chain A (n/8 batches) ends about when the passes before the last one do, so its latency
-// hides behind their butterflies. Denser (a batch every iteration at 1024, every 2 at 8192 and
-// 16384) was 0-12 % slower; sparser (every 4 at 8192 and 16384) 1-3 % faster, within the noise
-// of the shared build machine, so not taken. Retune with
-// `build/bench/bench_fft --benchmark_repetitions=20 --benchmark_min_time=0.03
-// --benchmark_report_aggregates_only=true`, comparing BM_Fft's min per size.
+// hides behind their butterflies. How to retune it, and the paces measured:
+// docs/performance.md, "Tuning the FFT's constants".
 inline constexpr int kPace[15] = {1, 1, 1, 1, 1, 1, 2, 1, 3, 1, 2, 2, 2, 3, 3};
 
 // Both chains side by side in one vector. One step of both is a swap, two multiplications and
@@ -53,7 +50,7 @@ struct Chains {
   int countdown, period;
 
   // Stages 1..3 (seven twiddles) are made at once; A starts on stage m, B on stage 4. Left to
-  // the compiler's inlining: forced inline, it cost about 7 % at 1024 points.
+  // the compiler's inlining: forced inline, it made 1024 points slower.
   Chains(double* wr, double* wi, const double* sr_, const double* si_, int stages, int pace)
       : twr(wr), im_offset(wi - wr), step_r(sr_), step_i(si_), m(stages), ready(0),
         countdown(pace), period(pace) {

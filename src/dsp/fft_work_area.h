@@ -21,9 +21,8 @@ inline constexpr int kPage = 4096 / sizeof(double);  // doubles per 4 KiB
 
 // 104 doubles = 832 bytes: the four arrays and the caller's real parts, five in all, spread
 // evenly over a 4 KiB page (4096 / 5 = 819, rounded up to whole cache lines), so none shares
-// its low 12 address bits with another's same index. Retune by changing it and comparing
-// `build/bench/bench_fft --benchmark_repetitions=20 --benchmark_min_time=0.03
-// --benchmark_report_aggregates_only=true` (BM_Fft at 8192 and 16384 react first).
+// its low 12 address bits with another's same index. How to retune it: docs/performance.md,
+// "Tuning the FFT's constants".
 inline constexpr int kSpread = 104;
 
 // The one area that holds all four arrays, page-aligned (fft_work_area.cpp).
@@ -37,8 +36,8 @@ struct WorkArrays {
 };
 
 // The work arrays for a transform whose caller keeps its real parts at `caller_re`; each holds
-// kMaxPoints doubles. All calls share the one area, so one transform at a time. Inline: an
-// out-of-line call here cost a few % at 64 and 1024 points.
+// kMaxPoints doubles. All calls share the one area, so one transform at a time. Inline: out of
+// line, the call made the small transforms slower.
 inline WorkArrays PlaceWorkArrays(const double* caller_re) {
   // The caller's offset rounded down to a cache line, plus one spread; the others follow, each
   // one spread further on modulo 4 KiB (kMaxPoints is a page multiple).

@@ -1,12 +1,20 @@
 #include "measure/measure.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <sstream>
+#include <thread>
 
 #include "audio/block_stream.h"
+#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
+#include "presets/belt_tension.h"
 #include "support/conversions.h"
 
 namespace quorvel::measure {
@@ -47,6 +55,29 @@ bool WholeNumber(const std::string& text, std::int64_t& value) {
   return true;
 }
 
+// A plain decimal number ("120", "8.4", "0.5"): digits with at most one point; no sign, exponent,
+// blank or unit.
+bool DecimalNumber(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 20) return false;
+  bool digit = false;
+  int points = 0;
+  for (char c : text) {
+    if (c == '.') ++points;
+    else if (c >= '0' && c <= '9') digit = true;
+    else return false;
+  }
+  if (!digit || points > 1) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The shortest text that reads back as `v` ("200", "8.4", "0.1").
+std::string Shortest(double v) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return ec == std::errc() ? std::string(buf, end) : Fixed(v, 6);
+}
+
 template <std::size_t N>
 std::string ListText(const std::int32_t (&values)[N]) {
   std::string s;
@@ -68,17 +99,61 @@ bool OneOf(const std::string& text, const std::int32_t (&values)[N], std::int32_
 }
 
 const char* kUsage =
-    "usage: quorvel-measure FILE [--model MODEL] [--position H|V] [--rate HZ] [--bins N] [--json]\n"
+    "usage: quorvel-measure FILE... [--model MODEL] [--position H|V] [--rate HZ] [--bins N]\n"
+    "                       [--span MM --mass G_PER_M [--tension N]] [--json]\n"
     "       quorvel-measure --list-models | --help\n";
 
 std::string PositionText(std::int16_t pos_h) { return pos_h == 1 ? "H" : "V"; }
+
+// A belt figure of the command line, its words and its accepted range.
+struct BeltFigure {
+  const char* option;
+  const char* what;  // "a span in millimetres"
+  double min, max;
+};
+constexpr BeltFigure kSpanFigure{"--span", "a span in millimetres", kMinSpanMm, kMaxSpanMm};
+constexpr BeltFigure kMassFigure{"--mass", "a mass in grams per metre", kMinMassGPerM,
+                                 kMaxMassGPerM};
+constexpr BeltFigure kTensionFigure{"--tension", "a tension in newtons", kMinTensionN,
+                                    kMaxTensionN};
+
+bool ReadFigure(const BeltFigure& f, const std::string& text, std::optional<double>& out,
+                std::string& error) {
+  double v = 0;
+  if (!DecimalNumber(text, v) || v < f.min || v > f.max) {
+    error = std::string(f.option) + ": \"" + text + "\" is not " + f.what + " from " +
+            Shortest(f.min) + " to " + Shortest(f.max);
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+// "span 200 mm, mass 75 g/m"
+std::string SpanText(const Options& o) {
+  return "span " + Shortest(*o.span_mm) + " mm, mass " + Shortest(*o.mass_g_per_m) + " g/m";
+}
+
+BeltSpan SpanOf(const Options& o) { return BeltSpanFromMmAndGPerM(*o.span_mm, *o.mass_g_per_m); }
+
+// Code points of a UTF-8 text, for lining up a table's columns.
+std::size_t Width(const std::string& s) {
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The FFT works in one shared area (dsp/fft_work_area.h), so files measured side by side take
+// turns through the block path; their reading and resampling still run at once.
+std::mutex& BlockPathLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 }  // namespace
 
 bool ParseOptions(std::span<const std::string> args, Options& o, std::string& error,
                   bool& usage_helps) {
   usage_helps = false;
-  bool have_file = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::string value;
@@ -94,18 +169,13 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
       usage_helps = true;
       return false;
     } else {
-      if (have_file) {
-        error = arg + ": one sound file at a time (already given: " + o.file + ")";
-        usage_helps = true;
-        return false;
-      }
-      o.file = arg;
-      have_file = true;
+      o.files.push_back(arg);
       continue;
     }
 
-    const bool takes_value =
-        arg == "--model" || arg == "--position" || arg == "--rate" || arg == "--bins";
+    const bool takes_value = arg == "--model" || arg == "--position" || arg == "--rate" ||
+                             arg == "--bins" || arg == "--span" || arg == "--mass" ||
+                             arg == "--tension";
     const bool is_flag =
         arg == "--json" || arg == "--list-models" || arg == "--help";
     if (!takes_value && !is_flag) {
@@ -152,18 +222,37 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
         return false;
       }
     } else if (arg == "--rate") {
-      if (!OneOf(value, kRates, o.rate)) {
-        error = "--rate: \"" + value + "\" is not one of " + ListText(kRates);
+      if (!OneOf(value, kSampleRates, o.rate)) {
+        error = "--rate: \"" + value + "\" is not one of " + ListText(kSampleRates);
         return false;
       }
     } else if (arg == "--bins") {
-      if (!OneOf(value, kLengths, o.bins)) {
-        error = "--bins: \"" + value + "\" is not one of " + ListText(kLengths);
+      if (!OneOf(value, kFftLengths, o.bins)) {
+        error = "--bins: \"" + value + "\" is not one of " + ListText(kFftLengths);
         return false;
       }
+    } else if (arg == "--span") {
+      if (!ReadFigure(kSpanFigure, value, o.span_mm, error)) return false;
+    } else if (arg == "--mass") {
+      if (!ReadFigure(kMassFigure, value, o.mass_g_per_m, error)) return false;
+    } else if (arg == "--tension") {
+      if (!ReadFigure(kTensionFigure, value, o.tension_n, error)) return false;
     }
   }
-  if (!have_file && !o.help && !o.list_models) {
+  // The string law needs both belt figures; neither means anything alone.
+  if (o.span_mm && !o.mass_g_per_m) {
+    error = "--span: needs --mass too (the belt's mass in grams per metre)";
+    return false;
+  }
+  if (o.mass_g_per_m && !o.span_mm) {
+    error = "--mass: needs --span too (the belt's span in millimetres)";
+    return false;
+  }
+  if (o.tension_n && !o.span_mm) {
+    error = "--tension: needs --span and --mass (the belt's span in mm and mass in g/m)";
+    return false;
+  }
+  if (o.files.empty() && !o.help && !o.list_models) {
     error = "no sound file given";
     usage_helps = true;
     return false;
@@ -171,17 +260,18 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
   return true;
 }
 
-bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Quality quality,
-             Measurement& m, std::string& error) {
+bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurement& m,
+             std::string& error) {
   m = Measurement{};
   m.file_rate = source.rate();
   m.channels = source.channels();
-  Resampler resampler(source.rate(), rate, quality, error);
+  Resampler resampler(source.rate(), rate, error);
   if (!resampler.ok()) return false;
 
   BlockStream stream(rate, bins);
   const auto sink = [&](std::span<const std::int16_t> samples) {
     m.samples += static_cast<std::int64_t>(samples.size());
+    const std::lock_guard one_at_a_time(BlockPathLock());
     stream.Push(samples, [&](const BlockReading& reading) {
       const auto index = static_cast<std::int64_t>(m.blocks.size());
       m.blocks.push_back(BlockLine{
@@ -195,6 +285,10 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Quality 
   m.file_frames = c.file_frames;
   m.read_error = c.read_error;
   m.dropped_samples = static_cast<std::int64_t>(stream.pending());
+  if (!c.convert_error.empty()) {
+    error = c.convert_error;
+    return false;
+  }
 
   if (m.file_frames == 0) {
     error = m.read_error.empty() ? "has no sound in it" : "has no readable sound: " + m.read_error;
@@ -216,19 +310,34 @@ const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks) {
   return best;
 }
 
-std::string Advice(int reading_hz, int target_hz) {
-  const std::string head =
-      std::to_string(reading_hz) + " Hz, target " + std::to_string(target_hz) + ": ";
-  const int d = reading_hz - target_hz;
-  if (d > 0) return head + std::to_string(d) + " Hz above, slacken the belt";
-  if (d < 0) return head + std::to_string(-d) + " Hz below, tighten the belt";
-  return head + "on target";
-}
-
 int ReadingHz(const BlockReading& r) { return static_cast<int>(Val(r.readout)); }
 
-void WriteText(std::ostream& out, const Options& o, const Measurement& m) {
-  out << o.file << ": " << m.file_rate << " Hz, " << m.channels
+Target TargetOf(const Options& o) {
+  if (o.tension_n && o.span_mm && o.mass_g_per_m)
+    return {BeltFrequencyHz(SpanOf(o), *o.tension_n), true};
+  return {static_cast<double>(PresetTarget(o.model, o.pos_h).value_or(0)), false};
+}
+
+Verdict Judge(const Options& o, const Measurement& m) {
+  Verdict v{};
+  v.best = StrongestBlock(m.blocks);
+  v.reading_hz = ReadingHz(v.best->reading);
+  if (v.best->reading.own_peak) v.estimate_hz = v.best->reading.estimate_hz;
+  v.target = TargetOf(o);
+  if (o.span_mm && o.mass_g_per_m) {
+    if (v.estimate_hz) v.tension_n = BeltTensionN(SpanOf(o), *v.estimate_hz);
+    v.reading_tension_n = BeltTensionN(SpanOf(o), v.reading_hz);
+  }
+  // The window's target box holds whole hertz; a target from a tension is rounded to one there.
+  v.advice = v.estimate_hz
+                 ? EstimateAdvice(*v.estimate_hz, v.target.hz)
+                 : Advice(v.reading_hz, static_cast<int>(std::lround(v.target.hz)));
+  return v;
+}
+
+void WriteText(std::ostream& out, const std::string& file, const Options& o,
+               const Measurement& m) {
+  out << file << ": " << m.file_rate << " Hz, " << m.channels
       << (m.channels == 1 ? " channel, " : " channels, ")
       << Fixed(static_cast<double>(m.file_frames) / m.file_rate, 3) << " s; read at " << o.rate
       << " Hz in blocks of " << o.bins << " samples ("
@@ -245,37 +354,91 @@ void WriteText(std::ostream& out, const Options& o, const Measurement& m) {
     out << "last " << Fixed(static_cast<double>(m.dropped_samples) / o.rate, 3) << " s ("
         << m.dropped_samples << " samples) is shorter than a block and not measured\n";
   }
-  const BlockLine* best = StrongestBlock(m.blocks);
-  const auto target = PresetTarget(o.model, o.pos_h).value_or(0);
-  out << "strongest block " << best->index << " at " << Fixed(best->start_s, 3)
-      << " s: " << best->reading.readout << " Hz"
-      << (best->reading.own_peak ? " (estimate " + Fixed(best->reading.estimate_hz, 2) + " Hz)"
-                                 : " (no block has a peak of its own)")
+  const Verdict v = Judge(o, m);
+  out << "strongest block " << v.best->index << " at " << Fixed(v.best->start_s, 3)
+      << " s: " << v.best->reading.readout << " Hz"
+      << (v.estimate_hz ? " (estimate " + Fixed(*v.estimate_hz, 2) + " Hz)"
+                        : " (no block has a peak of its own)")
       << "\n";
-  out << "model \"" << kBeltPresets[o.model].model << "\", position " << PositionText(o.pos_h)
-      << ": target " << target << " Hz\n";
-  out << Advice(ReadingHz(best->reading), target) << "\n";
+  if (v.target.from_tension) {
+    out << "tension " << Shortest(*o.tension_n) << " N, " << SpanText(o) << ": target "
+        << Fixed(v.target.hz, 2) << " Hz"
+        << (TargetInBand(v.target.hz) ? "" : " (outside the plotted 50..200 Hz)") << "\n";
+  } else {
+    out << "model \"" << kBeltPresets[o.model].model << "\", position " << PositionText(o.pos_h)
+        << ": target " << v.target.hz << " Hz\n";
+  }
+  if (v.reading_tension_n) {
+    out << SpanText(o) << ": tension ";
+    if (v.tension_n) out << Fixed(*v.tension_n, 1) << " N from the estimate, ";
+    out << Fixed(*v.reading_tension_n, 1) << " N from the reading " << v.reading_hz << " Hz\n";
+  }
+  out << v.advice << "\n";
 }
 
-void WriteJson(std::ostream& out, const Options& o, const Measurement& m) {
-  const BlockLine* best = StrongestBlock(m.blocks);
-  const int target = PresetTarget(o.model, o.pos_h).value_or(0);
-  const int reading = ReadingHz(best->reading);
+void WriteTable(std::ostream& out, const Options& o, const std::vector<FileReport>& reports) {
+  const bool tension = o.span_mm && o.mass_g_per_m;
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back({"file", "reading", "estimate", "level"});
+  if (tension) rows.back().push_back("tension");
+  rows.back().push_back("advice");
+  for (const FileReport& r : reports) {
+    std::vector<std::string> row{r.file};
+    if (!r.error.empty()) {
+      row.insert(row.end(), tension ? 4 : 3, "-");
+      row.push_back("not measured: " + r.error);
+    } else {
+      const Verdict v = Judge(o, r.m);
+      row.push_back(std::to_string(v.reading_hz) + " Hz");
+      row.push_back(v.estimate_hz ? Fixed(*v.estimate_hz, 2) + " Hz" : "-");
+      row.push_back(Fixed(v.best->reading.peak_level_db, 1) + " dB");
+      if (tension) row.push_back(v.tension_n ? Fixed(*v.tension_n, 1) + " N" : "-");
+      row.push_back(v.advice);
+    }
+    rows.push_back(std::move(row));
+  }
+  std::vector<std::size_t> widths(rows.front().size(), 0);
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], Width(row[c]));
+  for (const auto& row : rows) {
+    for (std::size_t c = 0; c + 1 < row.size(); ++c)
+      out << row[c] << std::string(widths[c] - Width(row[c]) + 2, ' ');
+    out << row.back() << "\n";
+  }
+}
+
+namespace {
+
+// One file's JSON object, its lines after the first starting with `indent`; no newline after it.
+std::string JsonObject(const std::string& file, const Options& o, const Measurement& m,
+                       const std::string& indent) {
+  const Verdict v = Judge(o, m);
+  // A model's target is whole hertz, as it always was; one from a tension has decimals.
+  const std::string target =
+      v.target.from_tension ? Fixed(v.target.hz, 4) : std::to_string(std::lround(v.target.hz));
+  const std::string difference = v.target.from_tension
+                                     ? Fixed(v.reading_hz - v.target.hz, 4)
+                                     : std::to_string(v.reading_hz - std::lround(v.target.hz));
+  const std::string in = indent + "  ";
+  std::ostringstream out;
   out << "{\n";
-  out << "  \"file\": " << JsonString(o.file) << ",\n";
-  out << "  \"file_rate_hz\": " << m.file_rate << ",\n";
-  out << "  \"channels\": " << m.channels << ",\n";
-  out << "  \"duration_s\": " << Fixed(static_cast<double>(m.file_frames) / m.file_rate, 6) << ",\n";
-  out << "  \"rate_hz\": " << o.rate << ",\n";
-  out << "  \"bins\": " << o.bins << ",\n";
-  out << "  \"model\": " << JsonString(kBeltPresets[o.model].model) << ",\n";
-  out << "  \"model_index\": " << o.model << ",\n";
-  out << "  \"position\": \"" << PositionText(o.pos_h) << "\",\n";
-  out << "  \"target_hz\": " << target << ",\n";
-  out << "  \"blocks\": [\n";
+  out << in << "\"file\": " << JsonString(file) << ",\n";
+  out << in << "\"file_rate_hz\": " << m.file_rate << ",\n";
+  out << in << "\"channels\": " << m.channels << ",\n";
+  out << in << "\"duration_s\": " << Fixed(static_cast<double>(m.file_frames) / m.file_rate, 6)
+      << ",\n";
+  out << in << "\"rate_hz\": " << o.rate << ",\n";
+  out << in << "\"bins\": " << o.bins << ",\n";
+  out << in << "\"model\": " << JsonString(kBeltPresets[o.model].model) << ",\n";
+  out << in << "\"model_index\": " << o.model << ",\n";
+  out << in << "\"position\": \"" << PositionText(o.pos_h) << "\",\n";
+  out << in << "\"target_hz\": " << target << ",\n";
+  out << in << "\"target_source\": \"" << (v.target.from_tension ? "tension" : "model")
+      << "\",\n";
+  out << in << "\"blocks\": [\n";
   for (std::size_t i = 0; i < m.blocks.size(); ++i) {
     const BlockLine& b = m.blocks[i];
-    out << "    {\"index\": " << b.index << ", \"start_s\": " << Fixed(b.start_s, 6)
+    out << in << "  {\"index\": " << b.index << ", \"start_s\": " << Fixed(b.start_s, 6)
         << ", \"reading_hz\": " << ReadingHz(b.reading)
         << ", \"own_peak\": " << (b.reading.own_peak ? "true" : "false")
         << ", \"estimate_hz\": " << (b.reading.own_peak ? Fixed(b.reading.estimate_hz, 4) : "null")
@@ -283,15 +446,80 @@ void WriteJson(std::ostream& out, const Options& o, const Measurement& m) {
         << ", \"overload\": " << (b.reading.trace_color == kTraceRed ? "true" : "false") << "}"
         << (i + 1 < m.blocks.size() ? ",\n" : "\n");
   }
-  out << "  ],\n";
-  out << "  \"dropped_samples\": " << m.dropped_samples << ",\n";
-  out << "  \"strongest_block\": " << best->index << ",\n";
-  out << "  \"reading_hz\": " << reading << ",\n";
-  out << "  \"estimate_hz\": "
-      << (best->reading.own_peak ? Fixed(best->reading.estimate_hz, 4) : "null") << ",\n";
-  out << "  \"difference_hz\": " << reading - target << ",\n";
-  out << "  \"advice\": " << JsonString(Advice(reading, target)) << "\n";
-  out << "}\n";
+  out << in << "],\n";
+  out << in << "\"dropped_samples\": " << m.dropped_samples << ",\n";
+  out << in << "\"strongest_block\": " << v.best->index << ",\n";
+  out << in << "\"reading_hz\": " << v.reading_hz << ",\n";
+  out << in << "\"estimate_hz\": " << (v.estimate_hz ? Fixed(*v.estimate_hz, 4) : "null")
+      << ",\n";
+  out << in << "\"tension_n\": " << (v.tension_n ? Fixed(*v.tension_n, 4) : "null") << ",\n";
+  out << in << "\"difference_hz\": " << difference << ",\n";
+  out << in << "\"advice\": " << JsonString(v.advice) << "\n";
+  out << indent << "}";
+  return out.str();
+}
+
+}  // namespace
+
+void WriteJson(std::ostream& out, const std::string& file, const Options& o,
+               const Measurement& m) {
+  out << JsonObject(file, o, m, "") << "\n";
+}
+
+FileReport MeasureFile(const std::string& file, const Options& o) {
+  FileReport r;
+  r.file = file;
+  try {
+    auto source = SoundSource::OpenFile(file, r.error);
+    if (source != nullptr && !Measure(*source, o.rate, o.bins, r.m, r.error) && r.error.empty())
+      r.error = "could not be measured";
+  } catch (const std::bad_alloc&) {
+    r.error = "out of memory";
+  } catch (const std::exception& e) {
+    r.error = e.what();
+  }
+  return r;
+}
+
+void MeasureFiles(const Options& o, unsigned workers,
+                  const std::function<void(const FileReport&)>& done) {
+  const std::size_t n = o.files.size();
+  if (workers <= 1 || n <= 1) {
+    for (const std::string& file : o.files) done(MeasureFile(file, o));
+    return;
+  }
+  std::mutex lock;
+  std::condition_variable finished;
+  std::vector<std::optional<FileReport>> slots(n);
+  std::size_t next = 0;
+  const auto work = [&] {
+    for (;;) {
+      std::size_t i = 0;
+      {
+        const std::lock_guard hold(lock);
+        if (next == n) return;
+        i = next++;
+      }
+      FileReport r = MeasureFile(o.files[i], o);
+      {
+        const std::lock_guard hold(lock);
+        slots[i] = std::move(r);
+      }
+      finished.notify_all();
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (std::size_t t = 0; t < std::min<std::size_t>(workers, n); ++t) threads.emplace_back(work);
+  for (std::size_t i = 0; i < n; ++i) {
+    FileReport r;
+    {
+      std::unique_lock hold(lock);
+      finished.wait(hold, [&] { return slots[i].has_value(); });
+      r = std::move(*slots[i]);
+      slots[i].reset();
+    }
+    done(r);
+  }
 }
 
 void WriteModels(std::ostream& out) {
@@ -307,25 +535,37 @@ void WriteModels(std::ostream& out) {
 void WriteHelp(std::ostream& out) {
   out << kUsage
       << "\n"
-         "Measures a recording of a plucked timing belt the way the Quorvel window measures the\n"
+         "Measures recordings of a plucked timing belt the way the Quorvel window measures the\n"
          "microphone: the sound is mixed to mono, resampled to the measuring rate, cut into\n"
          "blocks and each block's strongest frequency above 55 Hz is read in whole hertz.\n"
+         "Several files are measured side by side and reported in the order given, then\n"
+         "summed up in one table.\n"
          "\n"
-         "  --model MODEL     bike model: its entry text or its index (default 10, \"" +
-             std::string(kBeltPresets[10].model) +
+         "  --model MODEL     bike model: its entry text or its index (default " +
+             std::to_string(kStartModel) + ", \"" + kBeltPresets[kStartModel].model +
              "\")\n"
-             "  --position H|V    belt position (default H)\n"
+             "  --position H|V    belt position (default " + PositionText(kStartPosH) + ")\n"
              "  --rate HZ         measuring rate: " +
-             ListText(kRates) +
-             " (default 5512)\n"
+             ListText(kSampleRates) + " (default " + std::to_string(kStartSampleRate) + ")\n"
              "  --bins N          block length: " +
-             ListText(kLengths) +
-             " (default 8192)\n"
-             "  --json            one JSON document instead of text\n"
+             ListText(kFftLengths) + " (default " + std::to_string(kStartFftLength) + ")\n"
+             "  --span MM         the belt's free span in millimetres (" +
+             Shortest(kMinSpanMm) + " to " + Shortest(kMaxSpanMm) +
+             "), with --mass:\n"
+             "                    the reading is also given as the belt's tension in newtons\n"
+             "  --mass G_PER_M    the belt's mass in grams per metre (" +
+             Shortest(kMinMassGPerM) + " to " + Shortest(kMaxMassGPerM) +
+             ")\n"
+             "  --tension N       with --span and --mass: the target is the frequency of this\n"
+             "                    tension (" +
+             Shortest(kMinTensionN) + " to " + Shortest(kMaxTensionN) +
+             " N) instead of the model's\n"
+             "  --json            JSON instead of text: one object, an array for several files\n"
              "  --list-models     print the models and their targets\n"
              "  --help            print this help\n"
              "\n"
-             "Exit status: 0 after a report, 2 when the file or an option cannot be used.\n";
+             "Tension T in N from mass m in kg/m, span L in m and frequency f in Hz: T = 4 m L^2 f^2.\n"
+             "Exit status: 0 after every report, 2 when an option or any file cannot be used.\n";
 }
 
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -346,20 +586,43 @@ int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err)
       WriteModels(out);
       return 0;
     }
-    auto source = SoundSource::OpenFile(o.file, error);
-    Measurement m;
-    // The fastest sinc converter keeps 97 dB of signal to noise, more than the 16 bits that
-    // follow it hold, at about six times the speed of the medium one (bench/bench_measure).
-    if (source == nullptr || !Measure(*source, o.rate, o.bins, Quality::kFastest, m, error)) {
-      err << kProgramName << ": " << o.file << ": " << error << "\n";
-      return 2;
+    const bool several = o.files.size() > 1;
+    bool failed = false, any_written = false;
+    std::vector<FileReport> reports;  // for the table
+    if (o.json && several) out << "[\n";
+    MeasureFiles(o, std::max(1u, std::thread::hardware_concurrency()), [&](const FileReport& r) {
+      // The two streams may share a terminal: what came before goes out first.
+      if (!r.error.empty() || !r.m.read_error.empty()) out.flush();
+      if (!r.error.empty()) {
+        failed = true;
+        err << kProgramName << ": " << r.file << ": " << r.error << "\n";
+      } else if (!r.m.read_error.empty()) {
+        err << kProgramName << ": " << r.file << ": reading stopped early: " << r.m.read_error
+            << "\n";
+      }
+      if (o.json && several) {
+        out << (any_written ? ",\n  " : "  ");
+        if (r.error.empty()) out << JsonObject(r.file, o, r.m, "  ");
+        else out << "{\"file\": " << JsonString(r.file) << ", \"error\": " << JsonString(r.error) << "}";
+        any_written = true;
+      } else if (r.error.empty()) {
+        if (o.json) {
+          WriteJson(out, r.file, o, r.m);
+        } else {
+          if (any_written) out << "\n";
+          WriteText(out, r.file, o, r.m);
+        }
+        any_written = true;
+      }
+      if (several && !o.json) reports.push_back(r);
+    });
+    if (o.json && several) out << "\n]\n";
+    if (!o.json && several) {
+      out << "\n";
+      WriteTable(out, o, reports);
     }
-    if (!m.read_error.empty())
-      err << kProgramName << ": " << o.file << ": reading stopped early: " << m.read_error << "\n";
-    if (o.json) WriteJson(out, o, m);
-    else WriteText(out, o, m);
     out.flush();
-    return 0;
+    return failed ? 2 : 0;
   } catch (const std::bad_alloc&) {
     err << kProgramName << ": out of memory\n";
   } catch (const std::exception& e) {

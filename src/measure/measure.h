@@ -1,9 +1,12 @@
-// quorvel-measure: reads a recording, runs each block through the window's block path and
-// reports the readings, the strongest block, the model's target and what to do about the belt.
+// quorvel-measure: reads recordings, runs each block through the window's block path and reports
+// the readings, the strongest block, the target (the model's, or one from a belt tension), the
+// tension the reading means and what to do about the belt; several files at once, with a table.
 // No Qt: it links the core and the two sound libraries only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -11,22 +14,22 @@
 
 #include "audio/block_path.h"
 #include "measure/sound_source.h"
+#include "presets/start_settings.h"
 
 namespace quorvel::measure {
 
 inline constexpr const char* kProgramName = "quorvel-measure";
 
-// The values the window's two lists offer.
-inline constexpr std::int32_t kRates[] = {48000, 44100, 22050, 11025, 5512};
-inline constexpr std::int32_t kLengths[] = {16384, 8192, 4096, 2048, 1024, 512, 256, 128, 64};
-
 // The command line, with the window's start-up choices as defaults.
 struct Options {
-  std::string file;
-  int model = 10;             // list index 0..10; the last entry is selected at start-up
-  std::int16_t pos_h = 1;     // 1: "H", 0: "V"
-  std::int32_t rate = 5512;   // Hz, one of kRates
-  std::int32_t bins = 8192;   // FFT length, one of kLengths
+  std::vector<std::string> files;  // in the order given; the reports follow it
+  int model = kStartModel;                // list index into kBeltPresets
+  std::int16_t pos_h = kStartPosH;        // 1: "H", 0: "V"
+  std::int32_t rate = kStartSampleRate;   // Hz, one of kSampleRates
+  std::int32_t bins = kStartFftLength;    // FFT length, one of kFftLengths
+  // The belt's span in mm and its mass in g/m (--span, --mass, always both): the reading is then
+  // also given as a tension. With them, --tension in N replaces the model's target.
+  std::optional<double> span_mm, mass_g_per_m, tension_n;
   bool json = false;
   bool list_models = false;
   bool help = false;
@@ -56,28 +59,65 @@ struct Measurement {
 };
 
 // Converts `source` to `rate` and measures every whole block of `bins` samples. Returns false
-// with `error` set (without the file name) when not one whole block results.
-bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Quality quality,
-             Measurement& m, std::string& error);
+// with `error` set (without the file name) when not one whole block results or the converter
+// fails. Safe to call from several threads at once (each with its own source).
+bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurement& m,
+             std::string& error);
 
 // The block whose peak level is highest, the earliest among equals; nullptr when there is none.
 const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks);
 
-// What to do: "124 Hz, target 110: 14 Hz above, slacken the belt", "... 12 Hz below, tighten the
-// belt" or "110 Hz, target 110: on target". A higher frequency means a tighter belt.
-std::string Advice(int reading_hz, int target_hz);
-
 // The whole-hertz reading of a readout text ("124" -> 124).
 int ReadingHz(const BlockReading& r);
 
-// Report texts: one line per block and the summary; or one JSON document.
-void WriteText(std::ostream& out, const Options& o, const Measurement& m);
-void WriteJson(std::ostream& out, const Options& o, const Measurement& m);
+// The frequency to reach: the model's whole-hertz target, or with --tension the frequency at
+// which the given span rings under that tension.
+struct Target {
+  double hz;
+  bool from_tension;
+};
+Target TargetOf(const Options& o);
+
+// What the summary says about one recording, worked out once for the text, the table and JSON.
+struct Verdict {
+  const BlockLine* best;                    // the strongest block
+  int reading_hz;                           // its whole-hertz reading, as the window shows it
+  std::optional<double> estimate_hz;        // its finer estimate, when it has a peak of its own
+  Target target;
+  std::optional<double> tension_n;          // from the estimate, with --span and --mass
+  std::optional<double> reading_tension_n;  // from the whole-hertz reading, the same
+  std::string advice;  // on the estimate when there is one, else on the whole-hertz reading
+};
+// `m` has at least one block (Measure guarantees it).
+Verdict Judge(const Options& o, const Measurement& m);
+
+// One file's outcome.
+struct FileReport {
+  std::string file;
+  Measurement m;
+  std::string error;  // the one-line reason, without the file name; empty when measured
+};
+
+// Opens and measures one file; never throws (running out of memory is its error).
+FileReport MeasureFile(const std::string& file, const Options& o);
+
+// Measures `o.files`, up to `workers` at a time, and hands each report to `done` on the calling
+// thread in the order of the files, each as soon as it and every file before it are finished.
+void MeasureFiles(const Options& o, unsigned workers,
+                  const std::function<void(const FileReport&)>& done);
+
+// Report texts: one file's lines (its blocks and the summary), the table over several files, or
+// JSON (one object for one file; several make an array of them, a failed file an object with its
+// "file" and "error").
+void WriteText(std::ostream& out, const std::string& file, const Options& o, const Measurement& m);
+void WriteTable(std::ostream& out, const Options& o, const std::vector<FileReport>& reports);
+void WriteJson(std::ostream& out, const std::string& file, const Options& o, const Measurement& m);
 void WriteModels(std::ostream& out);
 void WriteHelp(std::ostream& out);
 
-// The program: exit status 0 after a report, --help or --list-models; 2 after an error, whose
-// one-line reason goes to `err`.
+// The program: exit status 0 after every file's report, --help or --list-models; 2 after a bad
+// command line or when any file could not be measured (each such file's one-line reason goes to
+// `err`, and the other files are still measured and reported).
 int Run(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace quorvel::measure

@@ -1,7 +1,7 @@
 #include "measure/sound_source.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
+#include <soxr.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -171,65 +171,67 @@ std::size_t SoundSource::ReadMono(float* out, std::size_t max_frames) {
 
 // ---------------------------------------------------------------------------------------------
 
-Resampler::Resampler(std::int32_t in_rate, std::int32_t out_rate, Quality quality,
-                     std::string& error) {
+Resampler::Resampler(std::int32_t in_rate, std::int32_t out_rate, std::string& error) {
   if (in_rate <= 0 || out_rate <= 0) {
-    error = "has no usable sample rate";
+    error_ = error = "has no usable sample rate";
     return;
   }
   if (in_rate == out_rate) {
     copy_ = true;
-    ok_ = true;
     return;
   }
   ratio_ = static_cast<double>(out_rate) / in_rate;
-  if (!src_is_valid_ratio(ratio_)) {
-    error = "its rate of " + std::to_string(in_rate) + " Hz cannot be converted to " +
-            std::to_string(out_rate) + " Hz (at most 256 times up or down)";
+  // A wilder ratio is a damaged header, and the converter would turn a few frames into millions.
+  if (ratio_ > 256 || ratio_ < 1.0 / 256) {
+    error_ = error = "its rate of " + std::to_string(in_rate) + " Hz cannot be converted to " +
+                     std::to_string(out_rate) + " Hz (at most 256 times up or down)";
     return;
   }
-  const int type = quality == Quality::kBest     ? SRC_SINC_BEST_QUALITY
-                   : quality == Quality::kMedium ? SRC_SINC_MEDIUM_QUALITY
-                                                 : SRC_SINC_FASTEST;
-  int status = 0;
-  state_ = src_new(type, 1, &status);
-  if (state_ == nullptr) {
-    error = std::string("cannot be resampled: ") + src_strerror(status);
+  // 20 bits hold more than the 16 that follow; bench/bench_resample compares the qualities.
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  soxr_error_t why = nullptr;
+  soxr_ = soxr_create(in_rate, out_rate, 1, &why, nullptr, &quality, nullptr);
+  if (soxr_ == nullptr || why != nullptr) {
+    error_ = error = std::string("cannot be resampled: ") + soxr_strerror(why);
     return;
   }
-  ok_ = true;
+  buffer_.resize(static_cast<std::size_t>(std::ceil(kChunkFrames * ratio_)) + 64);
 }
 
 Resampler::~Resampler() {
-  if (state_ != nullptr) src_delete(static_cast<SRC_STATE*>(state_));
+  if (soxr_ != nullptr) soxr_delete(soxr_);
 }
 
-void Resampler::Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out) {
-  if (!ok_) return;
+bool Resampler::Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out) {
+  if (!ok()) return false;
   if (copy_) {
     for (float x : in) out.push_back(QuantiseSample(x));
-    return;
+    return true;
   }
-  auto* state = static_cast<SRC_STATE*>(state_);
-  buffer_.resize(static_cast<std::size_t>(std::ceil(kChunkFrames * ratio_)) + 64);
-  SRC_DATA d{};
-  d.data_in = in.data();
-  d.input_frames = static_cast<long>(in.size());
-  d.src_ratio = ratio_;
-  d.end_of_input = last ? 1 : 0;
+  // A null input tells the converter the input has ended; it then gives up its tail.
+  const float* data = last ? nullptr : in.data();
+  std::size_t left = last ? 0 : in.size();
+  if (last && !in.empty() && !Push(in, false, out)) return false;
   for (;;) {
-    d.data_out = buffer_.data();
-    d.output_frames = static_cast<long>(buffer_.size());
-    if (src_process(state, &d) != 0) {
-      ok_ = false;
-      return;
+    std::size_t used = 0, made = 0;
+    if (const soxr_error_t why =
+            soxr_process(soxr_, data, left, &used, buffer_.data(), buffer_.size(), &made)) {
+      error_ = std::string("cannot be resampled: ") + why;
+      return false;
     }
-    for (long i = 0; i < d.output_frames_gen; ++i) out.push_back(QuantiseSample(buffer_[i]));
-    const bool moved = d.input_frames_used > 0 || d.output_frames_gen > 0;
-    d.data_in += d.input_frames_used;
-    d.input_frames -= d.input_frames_used;
-    // Done once the input is taken and, at the end, the tail is drained.
-    if (!moved || (d.input_frames == 0 && !last)) return;
+    for (std::size_t i = 0; i < made; ++i) out.push_back(QuantiseSample(buffer_[i]));
+    if (last) {
+      if (made == 0) return true;
+      continue;
+    }
+    if (left > 0 && used == 0 && made == 0) {
+      error_ = "cannot be resampled: the converter took nothing and gave nothing";
+      return false;
+    }
+    data += used;
+    left -= used;
+    // Done once the input is taken and the buffer was not filled (nothing more is waiting).
+    if (left == 0 && made < buffer_.size()) return true;
   }
 }
 
@@ -242,8 +244,12 @@ Conversion ConvertSound(SoundSource& source, Resampler& resampler,
     const std::size_t got = source.ReadMono(mono.data(), mono.size());
     c.file_frames += static_cast<std::int64_t>(got);
     out.clear();
-    resampler.Push(std::span<const float>(mono.data(), got), got == 0, out);
+    const bool pushed = resampler.Push(std::span<const float>(mono.data(), got), got == 0, out);
     if (!out.empty()) sink(out);
+    if (!pushed) {
+      c.convert_error = resampler.error();
+      break;
+    }
     if (got == 0) break;
   }
   c.read_error = source.read_error();

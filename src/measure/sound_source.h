@@ -1,5 +1,5 @@
 // A recording as the capture would have made it: any sound libsndfile reads, channels mixed to
-// mono, resampled to the chosen rate with libsamplerate and quantised to signed 16 bits.
+// mono, resampled to the chosen rate with libsoxr and quantised to signed 16 bits.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+struct soxr;  // libsoxr's converter
 
 namespace quorvel::measure {
 
@@ -47,28 +49,31 @@ class SoundSource {
   std::unique_ptr<Impl> impl_;
 };
 
-enum class Quality { kBest, kMedium, kFastest };
-
 // Streaming conversion of mono samples at `in_rate` to signed 16-bit at `out_rate`: resampled with
-// libsamplerate's sinc converter of the given quality (a plain copy when the rates are equal),
-// then quantised as a 16-bit capture stores a sample (QuantiseSample, audio/block_stream.h).
+// libsoxr at its high quality (20 bits, linear phase, the converter's delay taken out; a plain copy
+// when the rates are equal), then quantised as a 16-bit capture stores a sample (QuantiseSample,
+// audio/block_stream.h). Mixing to mono first is exact: resampling is linear.
 class Resampler {
  public:
-  // `error` is set (and ok() false) when libsamplerate cannot convert between the two rates.
-  Resampler(std::int32_t in_rate, std::int32_t out_rate, Quality quality, std::string& error);
+  // `error` is set (and ok() false) when the two rates are more than 256 times apart or the
+  // converter cannot be made.
+  Resampler(std::int32_t in_rate, std::int32_t out_rate, std::string& error);
   ~Resampler();
   Resampler(const Resampler&) = delete;
   Resampler& operator=(const Resampler&) = delete;
 
-  bool ok() const { return ok_; }
-  // Converts `in` and appends the result to `out`; `last` flushes the converter's tail.
-  void Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out);
+  bool ok() const { return error_.empty(); }
+  // Why the converter stopped; empty while it works.
+  const std::string& error() const { return error_; }
+  // Converts `in` and appends the result to `out`; `last` flushes the converter's tail. Returns
+  // false, with error() set, when the converter fails.
+  bool Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out);
 
  private:
-  bool ok_ = false;
+  std::string error_;
   bool copy_ = false;
   double ratio_ = 1;
-  void* state_ = nullptr;  // SRC_STATE
+  ::soxr* soxr_ = nullptr;
   std::vector<float> buffer_;
 };
 
@@ -76,6 +81,7 @@ class Resampler {
 struct Conversion {
   std::int64_t file_frames = 0;  // frames read from the file
   std::string read_error;        // set when reading stopped early on damaged data
+  std::string convert_error;     // set when the resampler failed; what it gave is incomplete
 };
 
 // Reads `source` to its end and hands the converted samples to `sink` in chunks as they come.

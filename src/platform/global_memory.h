@@ -1,5 +1,6 @@
-// Our stand-in for the old platform's global memory calls, used for the capture buffer. Handles
-// are never reused, so a stale or unknown handle is refused instead of freeing memory twice.
+// The Windows global memory calls (GlobalAlloc, GlobalLock, GlobalFree) in plain C++, for the
+// capture buffer. Handles are never reused, so a stale or unknown handle is refused instead of
+// freeing memory twice.
 #pragma once
 
 #include <cstddef>

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/pa_thread.h"
 
 namespace quorvel::platform {
 namespace {
@@ -133,98 +134,6 @@ MMRESULT FromPaError(PaError e) {
     default: return MMSYSERR_ERROR;
   }
 }
-
-// Runs PortAudio's calls one at a time, in order, on a thread of its own, so that the caller can
-// wait for each with a bound. PortAudio is not safe to call from two threads at once; one thread
-// keeps every call in sequence even when a caller has stopped waiting.
-class PaThread {
- public:
-  PaThread() { Spawn({}); }
-  ~PaThread() {
-    std::unique_lock lock(state_->m);
-    state_->quit = true;
-    state_->cv.notify_all();
-    const bool ended = state_->cv.wait_for(lock, std::chrono::milliseconds(kCallLimitMillis),
-                                           [this] { return state_->exited; });
-    lock.unlock();
-    // A thread stuck in a call that never returns is left to it; it holds its own state.
-    if (ended)
-      thread_.join();
-    else
-      thread_.detach();
-  }
-  PaThread(const PaThread&) = delete;
-  PaThread& operator=(const PaThread&) = delete;
-
-  // Runs `call` and waits for it at most `limit`; false when it overran (it goes on running, and
-  // later calls queue behind it).
-  bool Run(std::function<void()> call, std::chrono::milliseconds limit) {
-    const std::shared_ptr<State> s = state_;
-    auto done = std::make_shared<bool>(false);
-    std::unique_lock lock(s->m);
-    s->jobs.emplace_back([call = std::move(call), done, s] {
-      call();
-      std::lock_guard l(s->m);
-      *done = true;
-      s->cv.notify_all();
-    });
-    s->cv.notify_all();
-    return s->cv.wait_for(lock, limit, [&] { return *done; });
-  }
-
-  // Queues `call` without waiting for it.
-  void Post(std::function<void()> call) {
-    std::lock_guard lock(state_->m);
-    state_->jobs.push_back(std::move(call));
-    state_->cv.notify_all();
-  }
-
-  // Leaves the thread to the call it is stuck in; the calls queued behind it go to a new thread.
-  void Abandon() {
-    std::deque<std::function<void()>> rest;
-    {
-      std::lock_guard lock(state_->m);
-      rest.swap(state_->jobs);
-      state_->quit = true;
-    }
-    thread_.detach();
-    Spawn(std::move(rest));
-  }
-
- private:
-  struct State {
-    std::mutex m;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> jobs;
-    bool quit = false;
-    bool exited = false;
-  };
-
-  void Spawn(std::deque<std::function<void()>> jobs) {
-    state_ = std::make_shared<State>();
-    state_->jobs = std::move(jobs);
-    thread_ = std::thread(&PaThread::Loop, state_);
-  }
-
-  static void Loop(std::shared_ptr<State> s) {
-    std::unique_lock lock(s->m);
-    for (;;) {
-      s->cv.wait(lock, [&] { return s->quit || !s->jobs.empty(); });
-      if (s->jobs.empty()) break;
-      std::function<void()> job = std::move(s->jobs.front());
-      s->jobs.pop_front();
-      lock.unlock();
-      job();
-      job = nullptr;  // whatever it holds goes before the lock is taken again
-      lock.lock();
-    }
-    s->exited = true;
-    s->cv.notify_all();
-  }
-
-  std::shared_ptr<State> state_;
-  std::thread thread_;
-};
 
 // Streams whose start never returned. Their callback may still run one day, so they are never
 // closed or freed.

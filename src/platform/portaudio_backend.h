@@ -10,8 +10,9 @@
 //
 // A sound server that dies takes its streams with it: PortAudio stops such a stream by itself, and
 // starting it again never returns. A parked stream found stopped is therefore closed, never
-// restarted. Every PortAudio call but the callback runs on one thread of the backend and the caller
-// waits for it at most kCallLimitMillis; a start that never returns is left behind on that thread.
+// restarted. Every PortAudio call but the callback runs on one thread of the backend (PaThread,
+// pa_thread.h) and the caller waits for it at most kCallLimitMillis; a start that never returns
+// is left behind on that thread.
 //
 // The device list is PortAudio's, read when it starts. When the list has no input, or an open
 // fails, or a stream died, and no stream is open (a parked one is closed first), PortAudio is

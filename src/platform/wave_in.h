@@ -1,5 +1,5 @@
-// Our stand-in for the old platform's wave input interface: the records, result codes and calls
-// the capture module uses, over a small backend (wave_backend.h). Every call is made on the
+// The Windows multimedia wave input calls the capture module makes (waveInOpen, waveInAddBuffer,
+// ...), with their records and result codes, in plain C++ over a small backend (wave_backend.h). Every call is made on the
 // window's thread; only the backend's audio thread runs alongside, and it touches nothing but the
 // one queued buffer and its header (see WAVEHDR). The buffer's life from queue to done to reset:
 // docs/capture.md.
@@ -134,7 +134,8 @@ void ReleaseBuffersIn(const char* block, std::size_t size);
 
 // How many times an open, started device has lost input since the program started (the backend
 // could not hand over its sound in time, so samples are missing from the buffer being recorded or
-// between buffers). Not one of the old platform's calls: it lets the capture module see lost sound.
+// between buffers). Windows' wave input has no such call: it lets the capture module see lost
+// sound.
 std::uint64_t waveInGetOverflowCount();
 
 // Who hears that a buffer is done, so the caller need not poll WHDR_DONE.

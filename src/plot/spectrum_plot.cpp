@@ -14,26 +14,29 @@ namespace {
 constexpr double kHzToX = 6.6667;
 constexpr double kHzToPeakX = 6.66667;
 
-constexpr float kBandLowHz = 50.0f;
-constexpr float kBandHighHz = 200.0f;
+constexpr float kBandLowHz = 50.0f;     // at x = 0
+constexpr float kBandHighHz = 200.0f;   // at x = kPlotWidth
+constexpr float kPlotWidth = 1000.0f;
 constexpr float kPeakMinHz = 55.0f;     // the peak must lie strictly above this
+constexpr float kTopAboveRefDb = 50.0f;  // the level at y = 0, above the reference level
 constexpr double kUnitsPerDiv = 125.0;  // eight divisions from y = 0 to y = 1000
 constexpr double kTopClamp = -50.0;     // 0.4 of a division above the frame
-constexpr double kBottomClamp = 1000.0;
-constexpr double kNoPeak = 1000.0;      // a peak must be drawn strictly above the bottom line
 
 constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr std::int32_t kBlack = 0;
 
+// Height of a value `v` dB below the top line, with `per_div` dB per division.
+double Height(double v, double per_div) { return v / per_div * kUnitsPerDiv; }
+
 double ClampHeight(double y) {
   if (y < kTopClamp) y = kTopClamp;
-  if (y > kBottomClamp) y = kBottomClamp;
+  if (y > kBottomLine) y = kBottomLine;
   return y;
 }
 
 }  // namespace
 
-float TargetX(double target_hz) { return static_cast<float>((target_hz - 50) * kHzToX); }
+float TargetX(double target_hz) { return static_cast<float>((target_hz - kBandLowHz) * kHzToX); }
 
 void DrawGrid(Canvas& canvas, const GridSettings& g) {
   // While overwriting, frames pile up on the picture as it is: no colour, scale or clear.
@@ -60,32 +63,37 @@ void DrawGrid(Canvas& canvas, const GridSettings& g) {
 }
 
 std::string CursorFrequencyText(double x, std::string_view decimal_sep) {
-  return SingleToText(static_cast<float>(x / kHzToX + 50), decimal_sep);
+  return SingleToText(static_cast<float>(x / kHzToX + kBandLowHz), decimal_sep);
 }
+
+double LevelHeight(float sngRefLevel, float sngDbPerDiv, double level_db) {
+  return Height((sngRefLevel + kTopAboveRefDb) - level_db, sngDbPerDiv);
+}
+
+double PeakPositionHz(double xp) { return xp / kHzToPeakX + kBandLowHz; }
 
 std::int32_t RedrawBinCount(double dblBins) { return RoundToInt32(dblBins / 2).value_or(0); }
 
 std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays& a,
                         std::string& label10) {
-  double best = kNoPeak;
+  double best = kBottomLine;  // the first peak must pass AboveBottomLine, each later one beat it
   int j = 0;  // next point index
-  const float r = s.sngRefLevel + 50.0f;
+  const float r = s.sngRefLevel + kTopAboveRefDb;
   const double per_div = s.sngDbPerDiv;
   float x = 0.0f;
   // Bins beyond the arrays cannot be scaled; the window never asks for more than 8192.
   const int count = std::min(s.count, kTraceArraySize - 1);
 
   for (int i = 0; i <= count; ++i) {
-    double v = s.blnTraceMath ? (a.dblTrace2[i] - a.dblTrace1[i]) + s.sngRefLevel
-                              : r - a.dblTrace1[i];
     // The peak test ranks the unclamped height: clamping is for drawing only, and several bins
     // clipped at the top would otherwise tie and hand the peak to the lowest of them.
-    const double h = v / per_div * kUnitsPerDiv;
+    const double h =
+        s.blnTraceMath
+            ? Height((a.dblTrace2[i] - a.dblTrace1[i]) + s.sngRefLevel, per_div)
+            : LevelHeight(s.sngRefLevel, s.sngDbPerDiv, a.dblTrace1[i]);
     a.dblY1[j] = ClampHeight(h);
-    if (s.blnShowTrace2) {
-      v = (r - a.dblTrace2[i]) + s.sngT2Offset;
-      a.dblY2[j] = ClampHeight(v / per_div * kUnitsPerDiv);
-    }
+    if (s.blnShowTrace2)
+      a.dblY2[j] = ClampHeight(Height((r - a.dblTrace2[i]) + s.sngT2Offset, per_div));
 
     // Quotient and product in double, the frequency itself kept as a single.
     const float f =
@@ -93,13 +101,13 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
     if (f < kBandLowHz) x = 0.0f;
     const bool in_band = f >= kBandLowHz && f <= kBandHighHz;
     if (in_band) {
-      x = (f - 50.0f) * 1000.0f / 150.0f;
+      x = (f - kBandLowHz) * kPlotWidth / (kBandHighHz - kBandLowHz);
       // The peak always follows trace 1 (the difference curve in difference mode), also while
       // trace 2 is shown: the readout is the belt's live frequency, not the stored one.
       if (f > kPeakMinHz && h < best) {
         best = h;
         // Written with '.' and read back with Val: one format whatever the user's locale.
-        label10 = DoubleToText(static_cast<double>(f - 50.0f) * kHzToPeakX, ".");
+        label10 = DoubleToText(static_cast<double>(f - kBandLowHz) * kHzToPeakX, ".");
       }
     }
     if (f > kBandHighHz) break;  // heights already stored at j, the end marker's index
@@ -113,7 +121,7 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
   const double xm = Val(label10);
   const float xmf = static_cast<float>(xm);
   canvas.Line(xmf, -20.0f, xmf, 1020.0f, kScalePeakLineColor);
-  return DoubleToText(std::floor(xm / kHzToX + 50), ".");
+  return DoubleToText(std::floor(xm / kHzToX + kBandLowHz), ".");
 }
 
 void PlotTraces(Canvas& canvas, std::int32_t color, bool bw, std::int32_t grid_brightness,

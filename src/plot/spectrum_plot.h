@@ -25,8 +25,8 @@ inline constexpr const char* kLabel10StartText = "Label10";
 inline constexpr std::int32_t kTargetLineColor = 0x0000FF;  // red
 inline constexpr std::int32_t kPeakMarkerColor = 0x00FFFF;  // yellow
 inline constexpr std::int32_t kTrace2Color = 0x1080FF;      // orange
-// The scaling pass's own peak line. The colour value it was designed with is -256, which has a
-// top byte and is no plain colour; we draw its low 24 bits (cyan). The next grid clears it, so it
+// The scaling pass's own peak line. Its colour value is -256, which has a top byte and is no
+// plain colour; we draw its low 24 bits (cyan). The next grid clears it, so it
 // shows only while "Overwrite" is checked.
 inline constexpr std::int32_t kScalePeakLineColor = 0xFFFF00;
 
@@ -76,6 +76,20 @@ struct TraceArrays {
   double* dblX2;            // written: same x values and end marker as dblX1
   double* dblY2;            // written only while trace 2 is shown
 };
+
+// Height y of a trace-1 level `level_db` (dB) before it is clamped to the frame:
+// ((sngRefLevel + 50) - level_db) / sngDbPerDiv * 125, so y 0 is 50 dB above the reference level
+// and each division below it sngDbPerDiv dB. At 0 dB and 10 dB/div: 50 -> 0, -30 -> 1000.
+double LevelHeight(float sngRefLevel, float sngDbPerDiv, double level_db);
+
+// y of the plot's bottom line; heights below it are drawn on it.
+inline constexpr double kBottomLine = 1000.0;
+// True when height `y` lies strictly above the bottom line: only such a bin can be the peak.
+constexpr bool AboveBottomLine(double y) { return y < kBottomLine; }
+
+// Frequency in Hz of a kept peak position `xp` (the x that ScaleTraces keeps in label10):
+// xp / 6.66667 + 50, the inverse of how it is written. 400.002 -> about 110.
+double PeakPositionHz(double xp);
 
 // Bin count the standard redraw passes: N / 2 rounded to nearest, halves to even (N = dblBins,
 // 1..32768). 0 if the value does not fit a 32-bit integer.

@@ -7,16 +7,11 @@
 #include <QPalette>
 #include <QShortcut>
 #include <QStyle>
-#include <QSocketNotifier>
 #include <QValidator>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quorvel::ui {
 
@@ -106,8 +101,8 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void ComboBox::AddItem(const QString& text) {
-  // Qt selects the first entry added to an empty list and copies it into the edit field; the
-  // original control leaves both the selection and the text alone.
+  // Qt selects the first entry added to an empty list and copies it into the edit field; here
+  // adding leaves both alone, so a box filled at start-up keeps its start text and no selection.
   const bool was_empty = count() == 0;
   const QString kept = currentText();
   addItem(text);
@@ -221,7 +216,8 @@ void CheckBox::SetCaption(const QString& caption) { setText(caption); }
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
   setSingleStep(1);
   setPageStep(1);
-  // A dragged thumb changes the value when released, as with the original control.
+  // A dragged thumb changes the value once, when released: one Change() per drag, not one per
+  // position passed.
   setTracking(false);
   setInvertedAppearance(false);
   // Qt inverts the keys of every scroll bar, which is right for vertical ones (Down moves down) but
@@ -421,7 +417,7 @@ void CommandButton::SetDefault(bool is_default) {
 bool CommandButton::IsDefault() const { return return_key_ != nullptr; }
 
 void CommandButton::OnDefaultKey() {
-  // A focused command button takes Enter for itself, like the original controls.
+  // Enter presses the command button that has the focus, if any, rather than the default one.
   if (auto* focused = qobject_cast<CommandButton*>(QApplication::focusWidget());
       focused != nullptr && focused != this && focused->window() == window() && focused->isEnabled()) {
     focused->click();
@@ -439,107 +435,5 @@ Image::Image(QWidget* parent) : QLabel(parent) {
 }
 
 void Image::SetPicture(const QPixmap& picture) { setPixmap(picture); }
-
-// ---------------------------------------------------------------------------------------------
-// Timer
-
-Timer::Timer(QObject* parent) : QObject(parent) {
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &Timer::OnExpiry);
-  // A wake comes from the audio thread: a write() of one byte is all it may do there (posting a
-  // Qt event would allocate and take the event queue's lock on that thread).
-  if (pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wake_notifier_ = new QSocketNotifier(wake_pipe_[0], QSocketNotifier::Read, this);
-    connect(wake_notifier_, &QSocketNotifier::activated, this, &Timer::OnWake);
-  }
-}
-
-Timer::~Timer() {
-  delete wake_notifier_;
-  for (int fd : wake_pipe_) {
-    if (fd >= 0) close(fd);
-  }
-}
-
-int Timer::Interval() const { return interval_; }
-
-void Timer::SetInterval(int milliseconds) {
-  interval_ = std::max(0, milliseconds);
-  Apply();
-}
-
-bool Timer::Enabled() const { return enabled_; }
-
-void Timer::SetEnabled(bool enabled) {
-  enabled_ = enabled;
-  Apply();
-}
-
-bool Timer::OnDemand() const { return on_demand_; }
-
-void Timer::SetOnDemand(bool on_demand) {
-  on_demand_ = on_demand;
-  wake_owed_ = false;
-  Apply();
-}
-
-void Timer::Wake() {
-  if (wake_posted_.exchange(true, std::memory_order_acq_rel)) return;  // one already on its way
-  const char byte = 1;
-  // The pipe is empty while no wake is in flight, so the write cannot block or find it full.
-  if (write(wake_pipe_[1], &byte, 1) != 1) wake_posted_.store(false, std::memory_order_release);
-}
-
-void Timer::OnWake() {
-  char bytes[16];
-  while (read(wake_pipe_[0], bytes, sizeof bytes) > 0) {
-  }
-  wake_posted_.store(false, std::memory_order_release);
-  if (on_demand_) {
-    wake_owed_ = true;
-    Schedule();
-  }
-}
-
-void Timer::Apply() {
-  interval_start_ = Clock::now();
-  timer_.stop();
-  if (on_demand_) {
-    timer_.setSingleShot(true);
-    Schedule();
-  } else if (enabled_ && interval_ > 0) {
-    timer_.setSingleShot(false);
-    timer_.start(interval_);
-  }
-}
-
-// On demand: arms the single shot for the earliest moment the owed tick may come.
-void Timer::Schedule() {
-  if (!wake_owed_ || !enabled_ || interval_ <= 0) {
-    timer_.stop();
-    return;
-  }
-  const auto due = interval_start_ + std::chrono::milliseconds(interval_);
-  const auto now = Clock::now();
-  // Whole milliseconds, rounded up: the expiry must not come before `due`.
-  const auto wait = due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now)
-                              : std::chrono::milliseconds(0);
-  timer_.start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT_MAX)));
-}
-
-void Timer::OnExpiry() {
-  if (!on_demand_) {
-    Q_EMIT Tick();
-    return;
-  }
-  if (!wake_owed_ || !enabled_ || interval_ <= 0) return;
-  if (Clock::now() < interval_start_ + std::chrono::milliseconds(interval_)) {
-    Schedule();  // an early expiry: wait for the rest
-    return;
-  }
-  wake_owed_ = false;
-  interval_start_ = Clock::now();
-  Q_EMIT Tick();
-}
 
 }  // namespace quorvel::ui

@@ -14,7 +14,7 @@
 
 #include "app/form_access.h"
 #include "app/main_window.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/global_memory.h"
 #include "ui/message_box.h"
 #include "platform/scripted_backend.h"
@@ -43,21 +43,20 @@ inline QString ErrorText(platform::MMRESULT code) {
   return QString::fromLatin1(buf);
 }
 
-class FormTest : public ::testing::Test {
+// A window under test. The fixture picks the sound backend and, if it likes, intercepts the
+// message boxes; TearDown closes the window first (its hooks point into it), then the interceptor,
+// the capture state and the backend choice.
+class WindowFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Module1::ResetForTests();
-    backend_ = std::make_shared<ScriptedBackend>(std::vector<std::string>{"Test microphone", "Line in"},
-                                                 ScriptedBackend::Fill::kManual);
-    platform::SetWaveInBackend(backend_);
-    interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
-        [this](const QString& text, const QString& title) { boxes_.push_back({text, title}); });
+  // Builds the window with its controls reachable by name; with `start` also shows it and runs its
+  // start-up.
+  void OpenWindow(bool start = true) {
     form_ = std::make_unique<Form9>();
     parts_ = std::make_unique<Form9::TestAccess>(*form_);
     // A stray click of "Setup" or the picture button must never reach the desktop's programs.
     parts_->strSetupCommands = {};
     parts_->strDonateAddress.clear();
-    ShowAndStart(*parts_);
+    if (start) ShowAndStart(*parts_);
   }
 
   void TearDown() override {
@@ -66,6 +65,23 @@ class FormTest : public ::testing::Test {
     interceptor_.reset();
     Module1::ResetForTests();
     platform::SetWaveInBackend(nullptr);
+  }
+
+  std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
+  std::unique_ptr<Form9> form_;
+  std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
+};
+
+class FormTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    Module1::ResetForTests();
+    backend_ = std::make_shared<ScriptedBackend>(std::vector<std::string>{"Test microphone", "Line in"},
+                                                 ScriptedBackend::Fill::kManual);
+    platform::SetWaveInBackend(backend_);
+    interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
+        [this](const QString& text, const QString& title) { boxes_.push_back({text, title}); });
+    OpenWindow();
   }
 
   void ClickStartStop() { QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton); }
@@ -108,10 +124,7 @@ class FormTest : public ::testing::Test {
   }
 
   std::shared_ptr<ScriptedBackend> backend_;
-  std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
   std::vector<Box> boxes_;
-  std::unique_ptr<Form9> form_;
-  std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
   std::chrono::steady_clock::duration longest_block_{};
 };
 

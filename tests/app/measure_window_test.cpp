@@ -55,14 +55,14 @@ TEST_F(MeasureWindow, EveryBlockOfARecordingReadsAsTheWindowShowsIt) {
     std::string error;
     auto source = SoundSource::OpenFile(path, error);
     ASSERT_NE(source, nullptr) << error;
-    measure::Resampler resampler(source->rate(), 5512, measure::Quality::kBest, error);
+    measure::Resampler resampler(source->rate(), 5512, error);
     std::vector<std::int16_t> samples;
     measure::ConvertSound(*source, resampler, [&](std::span<const std::int16_t> s) {
       samples.insert(samples.end(), s.begin(), s.end());
     });
     source = SoundSource::OpenFile(path, error);
     Measurement m;
-    ASSERT_TRUE(measure::Measure(*source, 5512, 8192, measure::Quality::kBest, m, error)) << error;
+    ASSERT_TRUE(measure::Measure(*source, 5512, 8192, m, error)) << error;
     ASSERT_EQ(m.blocks.size(), samples.size() / 8192);
 
     // Each program run starts afresh; the window keeps its last peak from one file to the next,

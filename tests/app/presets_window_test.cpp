@@ -1,39 +1,33 @@
 // The model list and belt position through the window: what start-up leaves, the targets a pick
 // or a click of "H"/"V" writes, a typed target, and which target texts move the target line.
+// The targets themselves are the table's (tests/presets/belt_presets_test.cpp checks them); here
+// the window must show the table's entries and write its targets.
 #include <QAbstractItemView>
 #include <QLineEdit>
 
 #include "app/form_fixture.h"
 #include "presets/belt_presets.h"
+#include "presets/start_settings.h"
 
 namespace quorvel::testing {
 namespace {
 
 constexpr QRgb kTargetRed = 0xFFFF0000;
+constexpr int kModelCount = static_cast<int>(kBeltPresets.size());
 
-const char* const kModels[] = {
-    "400 - 620ie 2V",     "600 - 750 - 750ie 2V", "800 2V",  "900 900ie 2V",
-    "1000DS - 1100DS 2V", "1000 3V",              "888 4V",  "916 - 748 4V",
-    "996 4V",             "749 - 999 4V",         "848 - 1098 - 1198 4V",
-};
+// The target text the table gives model `index` at position `pos_h` (1: "H", 0: "V").
+std::string TargetText(int index, std::int16_t pos_h) {
+  return std::to_string(PresetTarget(index, pos_h).value());
+}
 
 // A window that is built but not yet activated, on a scripted input with the given devices.
-class StartUp : public ::testing::Test {
+class StartUp : public WindowFixture {
  protected:
   void Build(std::vector<std::string> devices) {
     Module1::ResetForTests();
     platform::SetWaveInBackend(std::make_shared<ScriptedBackend>(std::move(devices)));
-    form_ = std::make_unique<Form9>();
-    parts_ = std::make_unique<Form9::TestAccess>(*form_);
+    OpenWindow(/*start=*/false);
   }
-  void TearDown() override {
-    parts_.reset();
-    form_.reset();
-    Module1::ResetForTests();
-    platform::SetWaveInBackend(nullptr);
-  }
-  std::unique_ptr<Form9> form_;
-  std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
 };
 
 TEST_F(StartUp, LeavesEveryStartValueWithOrWithoutAnInputDevice) {
@@ -46,11 +40,12 @@ TEST_F(StartUp, LeavesEveryStartValueWithOrWithoutAnInputDevice) {
     Build(c.devices);
     parts_->FormActivate();
 
-    ASSERT_EQ(parts_->Combo1->ListCount(), 11);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(parts_->Combo1->List(i), kModels[i]) << i;
-    EXPECT_EQ(parts_->Combo1->ListIndex(), 10);
-    EXPECT_EQ(parts_->Combo1->Text(), "848 - 1098 - 1198 4V");
-    EXPECT_EQ(parts_->Text1->Text(), "110");
+    ASSERT_EQ(parts_->Combo1->ListCount(), kModelCount);
+    for (int i = 0; i < kModelCount; ++i)
+      EXPECT_EQ(parts_->Combo1->List(i), kBeltPresets[i].model) << i;
+    EXPECT_EQ(parts_->Combo1->ListIndex(), kModelCount - 1);  // the last row
+    EXPECT_EQ(parts_->Combo1->Text(), kBeltPresets.back().model);
+    EXPECT_EQ(parts_->Text1->Text().toStdString(), TargetText(kModelCount - 1, 1));
     EXPECT_EQ(parts_->intPosH, 1);
     EXPECT_TRUE(parts_->Option4->Value());
     EXPECT_EQ(parts_->Label11->Caption(), c.label11);
@@ -93,9 +88,18 @@ TEST_F(StartUp, SelectsEveryModelInTurnWithPositionH) {
   QObject::connect(parts_->Combo1, &ui::ComboBox::Click,
                    [&] { selected.push_back(parts_->Combo1->ListIndex()); });
   parts_->FormActivate();
-  EXPECT_EQ(selected, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-  // The design-time "110" changes only where a model's H target differs from the one before.
-  EXPECT_EQ(written, (std::vector<QString>{"124", "146", "145", "146", "140", "142", "110"}));
+  std::vector<int> every_row;
+  // The design-time "110" changes only where a model's H target differs from the text before.
+  std::vector<QString> changed_texts;
+  QString shown = "110";
+  for (int i = 0; i < kModelCount; ++i) {
+    every_row.push_back(i);
+    const QString target = QString::fromStdString(TargetText(i, 1));
+    if (target != shown) changed_texts.push_back(target);
+    shown = target;
+  }
+  EXPECT_EQ(selected, every_row);
+  EXPECT_EQ(written, changed_texts);
 }
 
 TEST_F(StartUp, ASecondActivationAddsNothing) {
@@ -104,11 +108,11 @@ TEST_F(StartUp, ASecondActivationAddsNothing) {
   parts_->Combo1->SetListIndex(2);
   parts_->Option3->SetValue(true);
   parts_->FormActivate();
-  EXPECT_EQ(parts_->Combo1->ListCount(), 11);
+  EXPECT_EQ(parts_->Combo1->ListCount(), kModelCount);
   EXPECT_EQ(parts_->cboBins->ListCount(), 9);
   EXPECT_EQ(parts_->Combo1->ListIndex(), 2);  // the user's choices stay
   EXPECT_EQ(parts_->intPosH, 0);
-  EXPECT_EQ(parts_->Text1->Text(), "160");
+  EXPECT_EQ(parts_->Text1->Text().toStdString(), TargetText(2, 0));
 }
 
 class Presets : public FormTest {
@@ -136,37 +140,44 @@ class Presets : public FormTest {
 };
 
 TEST_F(Presets, PositionsAndModelsGiveTheirTargets) {
-  // Each step is a user action; the target text after it.
+  // Each step is a user action: a model picked from the list, or a click of "H" or "V".
   enum Action { kModel, kH, kV };
-  struct Step { Action action; int model; const char* target; } steps[] = {
-      {kModel, 0, "124"}, {kV, 0, "112"}, {kH, 0, "124"},  // model 0 H/V/H
-      {kModel, 2, "145"}, {kV, 0, "160"},                  // model 2 H then V
-      {kModel, 1, "121"}, {kModel, 3, "121"}, {kH, 0, "146"},
+  struct Step { Action action; int model; } steps[] = {
+      {kModel, 0}, {kV, 0}, {kH, 0},  // model 0 H/V/H
+      {kModel, 2}, {kV, 0},           // model 2 H then V
+      {kModel, 1}, {kModel, 3}, {kH, 0},
   };
+  int model = -1;
+  std::int16_t pos_h = kStartPosH;
   for (const auto& s : steps) {
-    if (s.action == kModel) PickModel(s.model);
-    if (s.action == kH) Click(parts_->Option4);
-    if (s.action == kV) Click(parts_->Option3);
-    EXPECT_EQ(Target(), s.target)
-        << "action " << s.action << " model " << parts_->Combo1->ListIndex();
-    EXPECT_EQ(parts_->intPosH, parts_->Option4->Value() ? 1 : 0);
+    if (s.action == kModel) PickModel(model = s.model);
+    if (s.action == kH) {
+      Click(parts_->Option4);
+      pos_h = 1;
+    }
+    if (s.action == kV) {
+      Click(parts_->Option3);
+      pos_h = 0;
+    }
+    SCOPED_TRACE(::testing::Message() << "action " << s.action << " model " << model);
+    EXPECT_EQ(Target(), TargetText(model, pos_h));
+    EXPECT_EQ(parts_->intPosH, pos_h);
+    EXPECT_EQ(parts_->Option4->Value(), pos_h == 1);
   }
 }
 
-TEST_F(Presets, ModelsFourToTenGiveOneTargetAndAClickReplacesATypedOne) {
-  struct Case { int model; const char* target; } cases[] = {
-      {4, "140"}, {5, "142"}, {6, "110"}, {7, "110"}, {8, "110"}, {9, "110"}, {10, "110"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.model);
-    PickModel(c.model);
-    EXPECT_EQ(Target(), c.target);
+TEST_F(Presets, EveryModelGivesItsTargetAndAPositionClickReplacesATypedOne) {
+  std::int16_t pos_h = kStartPosH;
+  for (int model = 0; model < kModelCount; ++model) {
+    SCOPED_TRACE(kBeltPresets[model].model);
+    PickModel(model);
+    EXPECT_EQ(Target(), TargetText(model, pos_h));
     TypeTarget("77");
     ASSERT_EQ(Target(), "77");
-    QWidget* other = parts_->Option4->Value() ? static_cast<QWidget*>(parts_->Option3)
-                                             : static_cast<QWidget*>(parts_->Option4);
-    Click(other);
-    EXPECT_EQ(Target(), c.target);
+    pos_h = pos_h == 1 ? 0 : 1;  // the other position, clicked
+    Click(pos_h == 1 ? static_cast<QWidget*>(parts_->Option4)
+                     : static_cast<QWidget*>(parts_->Option3));
+    EXPECT_EQ(Target(), TargetText(model, pos_h));
   }
 }
 
@@ -177,31 +188,34 @@ TEST_F(Presets, ATypedTargetStaysUntilTheNextPreset) {
   parts_->Combo1->setFocus();  // moving around does not apply anything
   EXPECT_EQ(Target(), "99");
   PickModel(0);  // the same model again is a new pick
-  EXPECT_EQ(Target(), "124");
+  EXPECT_EQ(Target(), TargetText(0, 1));
 }
 
 TEST_F(Presets, AfterTypingIntoTheModelBoxVChangesTheFlagOnly) {
+  // Two models whose targets differ at both positions, so each step shows which one applied.
+  ASSERT_NE(TargetText(0, 1), TargetText(2, 0));
+  ASSERT_NE(TargetText(0, 1), TargetText(0, 0));
   PickModel(0);
-  ASSERT_EQ(Target(), "124");
+  ASSERT_EQ(Target(), TargetText(0, 1));
   parts_->Combo1->setFocus();
   parts_->Combo1->lineEdit()->selectAll();
-  QTest::keyClicks(QApplication::focusWidget(), "800 2V");  // an entry's text, typed
+  QTest::keyClicks(QApplication::focusWidget(), kBeltPresets[2].model);  // an entry's text, typed
   ASSERT_EQ(parts_->Combo1->ListIndex(), -1);
   Click(parts_->Option3);
   EXPECT_EQ(parts_->intPosH, 0);
-  EXPECT_EQ(Target(), "124");
+  EXPECT_EQ(Target(), TargetText(0, 1));
   PickModel(0);  // the next pick applies the new position
-  EXPECT_EQ(Target(), "112");
+  EXPECT_EQ(Target(), TargetText(0, 0));
 }
 
 TEST_F(Presets, TheHiddenConditionButtonsApplyThePresetAgain) {
   PickModel(1);
   TypeTarget("88");
   parts_->Option2->SetValue(true);  // "Old"
-  EXPECT_EQ(Target(), "146");
+  EXPECT_EQ(Target(), TargetText(1, 1));
   TypeTarget("88");
   parts_->Option1->SetValue(true);  // "New"
-  EXPECT_EQ(Target(), "146");
+  EXPECT_EQ(Target(), TargetText(1, 1));
   EXPECT_EQ(parts_->intPosH, 1);
 }
 

@@ -116,7 +116,7 @@ TEST_F(SpectrumWindow, HiddenTraceModeControlsTakeEffect) {
 }
 
 TEST_F(SpectrumWindow, TraceTwoButtonsStoreAndSwitch) {
-  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1- Trace 2 ON");  // as designed
+  EXPECT_EQ(parts_->cmdTracemath->Caption(), "Trace 1- Trace 2 ON");  // its blank before '-' missing
   struct Case {
     ui::CommandButton* button;
     const bool* flag;         // the state the button switches
@@ -170,31 +170,22 @@ TEST_F(PlotWindow, TypingATargetInTheBandMovesTheLine) {
   EXPECT_EQ(QColor(pic->image().pixel(pic->PixelX(1000.005f), row)), QColor(255, 0, 0));
 }
 
+// The readout carries the user's decimal separator as it is, also one outside Latin-1 (U+066B in
+// Persian and Arabic): never a NUL or a question mark in its place.
 TEST_F(PlotWindow, CursorReadoutUsesTheLocaleDecimalSeparator) {
-  const QLocale saved;
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  PictureBox* pic = parts_->Picture1;
-  QTest::mouseMove(pic, QPoint(pic->PixelX(100) , pic->PixelY(500)));
-  const QString text = parts_->Label6->Caption();
-  QLocale::setDefault(saved);
-  ASSERT_TRUE(text.contains(',')) << text.toStdString();
-  EXPECT_NEAR(Val(text.toStdString().replace(text.indexOf(','), 1, ".")), 65.0, 0.2);
-}
-
-// Some locales write their decimal separator outside Latin-1 (U+066B in Persian and Arabic): the
-// readout must carry it as it is, not a NUL or a question mark in its place.
-TEST_F(PlotWindow, CursorReadoutKeepsASeparatorOutsideLatin1) {
   struct Case {
     QLocale::Language language;
     QLocale::Territory territory;
+    QChar separator;
   };
   PictureBox* pic = parts_->Picture1;
-  for (const Case& c : {Case{QLocale::Persian, QLocale::Iran},
-                        Case{QLocale::Arabic, QLocale::Egypt}}) {
+  for (const Case& c : {Case{QLocale::German, QLocale::Germany, QChar(',')},
+                        Case{QLocale::Persian, QLocale::Iran, QChar(0x066B)},
+                        Case{QLocale::Arabic, QLocale::Egypt, QChar(0x066B)}}) {
     const QLocale locale(c.language, c.territory);
     const QString sep = locale.decimalPoint();
     SCOPED_TRACE(locale.name().toStdString());
-    ASSERT_EQ(sep, QString(QChar(0x066B)));  // what this test is about
+    ASSERT_EQ(sep, QString(c.separator));  // what the row is about
     const QLocale saved;
     QLocale::setDefault(locale);
     parts_->Label6->SetCaption("");

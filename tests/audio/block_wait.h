@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 
 namespace quorvel::testing {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "audio/block_wait.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "e2e/portaudio_suite.h"
 #include "e2e/sound_server.h"
 #include "platform/portaudio_backend.h"

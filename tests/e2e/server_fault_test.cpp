@@ -18,7 +18,7 @@
 
 #include "app/form_fixture.h"
 #include "app/main_window.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "e2e/sound_server.h"
 #include "ui/message_box.h"
 #include "platform/portaudio_backend.h"
@@ -32,8 +32,10 @@ using namespace std::chrono_literals;
 
 constexpr const char* kNoDevice = "No sound input device is available.";
 
-class ServerFault : public ::testing::Test {
+class ServerFault : public testing::WindowFixture {
  public:  // the cases' actions drive the window through these
+  using WindowFixture::parts_;
+
   void SetUp() override {
     QUORVEL_REQUIRE_SOUND_SERVER();
     Module1::ResetForTests();
@@ -45,24 +47,12 @@ class ServerFault : public ::testing::Test {
   }
 
   void TearDown() override {
-    parts_.reset();
-    form_.reset();
-    interceptor_.reset();
-    Module1::ResetForTests();
-    platform::SetWaveInBackend(nullptr);
+    WindowFixture::TearDown();
     backend_.reset();
     // The next test, and the next test program, need the server.
     if (!testing::ServerReachable()) {
       EXPECT_TRUE(testing::RestartServer());
     }
-  }
-
-  void ShowWindow() {
-    form_ = std::make_unique<Form9>();
-    parts_ = std::make_unique<Form9::TestAccess>(*form_);
-    parts_->strSetupCommands = {};
-    parts_->strDonateAddress.clear();
-    testing::ShowAndStart(*parts_);
   }
 
   // Runs `handler` on the window's thread, keeps the longest time it held the thread, and ends the
@@ -124,10 +114,7 @@ class ServerFault : public ::testing::Test {
   double LongestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
 
   std::shared_ptr<platform::WaveInBackend> backend_;
-  std::unique_ptr<ui::ScopedMsgBoxInterceptor> interceptor_;
   std::vector<std::string> boxes_;
-  std::unique_ptr<Form9> form_;
-  std::unique_ptr<Form9::TestAccess> parts_;  // the window's controls and state, by name
   Clock::duration longest_{};
 };
 
@@ -150,7 +137,7 @@ TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnc
        [](ServerFault& t) { t.Pick(t.parts_->cboSRate, "48000"); }},
       {"the tick that reopens after a block", [](ServerFault& t) { t.RunFor(50ms); }},
   };
-  ShowWindow();
+  OpenWindow();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_.clear();
@@ -200,7 +187,7 @@ TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnc
 // Start find it. The device label keeps what it showed at start-up.
 TEST_F(ServerFault, AServerStartedAfterTheProgramIsFoundByTheNextStart) {
   ASSERT_TRUE(testing::KillServer());
-  ShowWindow();
+  OpenWindow();
   const QString label = parts_->Label11->Caption();
   EXPECT_TRUE(label.isEmpty()) << label.toStdString();
   Pick(parts_->cboSRate, "48000");

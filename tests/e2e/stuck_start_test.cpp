@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "audio/wave_format.h"
+#include "platform/wave_format.h"
 #include "e2e/sound_server.h"
 #include "platform/portaudio_backend.h"
 #include "platform/wave_backend.h"

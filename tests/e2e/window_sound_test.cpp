@@ -17,7 +17,7 @@
 #include "app/form_fixture.h"
 #include "app/main_window.h"
 #include "audio/block_path.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "e2e/portaudio_suite.h"
 #include "e2e/sound_server.h"
 #include "ui/message_box.h"

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   auto source = SoundSource::OpenMemory(std::span<const unsigned char>(data, size), error);
   if (source == nullptr) return 0;
-  Resampler resampler(source->rate(), 5512, Quality::kFastest, error);
+  Resampler resampler(source->rate(), 5512, error);
   if (!resampler.ok()) return 0;
   std::size_t total = 0;
   ConvertSound(*source, resampler, [&](std::span<const std::int16_t> s) { total += s.size(); });

@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
+#include "audio/block_stream.h"
 #include "measure/sound_files.h"
+#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 
 namespace quorvel::measure {
@@ -24,10 +27,10 @@ using testing::TempDir;
 using testing::Tone;
 using testing::WriteSound;
 
-bool MeasureFile(const std::string& path, Measurement& m, std::string& error,
+bool MeasurePath(const std::string& path, Measurement& m, std::string& error,
                  std::int32_t rate = 5512, std::int32_t bins = 8192) {
   auto source = SoundSource::OpenFile(path, error);
-  return source != nullptr && Measure(*source, rate, bins, Quality::kBest, m, error);
+  return source != nullptr && Measure(*source, rate, bins, m, error);
 }
 
 TEST(MeasureRecording, ReadsTonesAndPlucksInEveryFormatAndRate) {
@@ -52,7 +55,7 @@ TEST(MeasureRecording, ReadsTonesAndPlucksInEveryFormatAndRate) {
     ASSERT_TRUE(WriteSound(path, c.rate, c.channels, c.format, 3.2, c.signal, 0.5));
     Measurement m;
     std::string error;
-    ASSERT_TRUE(MeasureFile(path, m, error)) << error;
+    ASSERT_TRUE(MeasurePath(path, m, error)) << error;
     EXPECT_EQ(m.file_rate, c.rate);
     EXPECT_EQ(m.channels, c.channels);
     const BlockLine* best = StrongestBlock(m.blocks);
@@ -68,6 +71,47 @@ TEST(MeasureRecording, ReadsTonesAndPlucksInEveryFormatAndRate) {
   }
 }
 
+TEST(MeasureRecording, ConvertsToTheExactSineAtTheMeasuringRate) {
+  // Whatever the file's rate and channels, the converted samples are the sine the capture would
+  // have recorded at 5512 Hz, to the last bit but one: same amplitude, same phase, no delay.
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int rate, channels;
+    double hz, second_gain;
+  } cases[] = {
+      {"48000 Hz stereo, down", 48000, 2, 112, 0.5},
+      {"44100 Hz mono, down", 44100, 1, 146.3, 1},
+      {"8000 Hz mono, down by a fraction", 8000, 1, 1000, 1},
+      {"2756 Hz mono, up", 2756, 1, 124, 1},
+      {"5512 Hz mono, copied", 5512, 1, 60, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File("sine.wav");
+    ASSERT_TRUE(WriteSound(path, c.rate, c.channels, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3.0,
+                           Tone(c.hz, 0.5), c.second_gain));
+    std::string error;
+    auto source = SoundSource::OpenFile(path, error);
+    ASSERT_NE(source, nullptr) << error;
+    Resampler resampler(source->rate(), 5512, error);
+    ASSERT_TRUE(resampler.ok()) << error;
+    std::vector<std::int16_t> samples;
+    const Conversion conversion = ConvertSound(*source, resampler, [&](std::span<const std::int16_t> s) {
+      samples.insert(samples.end(), s.begin(), s.end());
+    });
+    EXPECT_EQ(conversion.convert_error, "");
+    EXPECT_NEAR(static_cast<double>(samples.size()), 3.0 * 5512, 2);
+    const double amplitude = 0.5 * (c.channels == 1 ? 1 : (1 + c.second_gain) / 2);
+    const auto exact = Tone(c.hz, amplitude);
+    int worst = 0;
+    for (std::size_t k = 551; k + 551 < samples.size(); ++k)  // the edges ring: 0.1 s left out
+      worst = std::max(
+          worst, std::abs(samples[k] - QuantiseSample(static_cast<float>(exact(k / 5512.0)))));
+    EXPECT_LE(worst, 1);
+  }
+}
+
 TEST(MeasureRecording, CutsWholeBlocksAndDropsTheShortTail) {
   TempDir dir;
   struct Case { double seconds; std::int32_t bins; } cases[] = {{3.0, 8192}, {1.0, 1024}, {0.2, 64}};
@@ -77,7 +121,7 @@ TEST(MeasureRecording, CutsWholeBlocksAndDropsTheShortTail) {
     ASSERT_TRUE(WriteSound(path, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.seconds, Tone(124, 0.3)));
     Measurement m;
     std::string error;
-    ASSERT_TRUE(MeasureFile(path, m, error, 5512, c.bins)) << error;
+    ASSERT_TRUE(MeasurePath(path, m, error, 5512, c.bins)) << error;
     EXPECT_NEAR(static_cast<double>(m.samples), c.seconds * 5512, 2.0);
     EXPECT_EQ(static_cast<std::int64_t>(m.blocks.size()), m.samples / c.bins);
     EXPECT_EQ(m.dropped_samples, m.samples % c.bins);
@@ -97,34 +141,22 @@ TEST(MeasureRecording, TheSummaryTakesTheBlockWithTheStrongestPeak) {
                          [&](double t) { return quiet(t) + loud(t) + middling(t); }));
   Measurement m;
   std::string error;
-  ASSERT_TRUE(MeasureFile(path, m, error)) << error;
+  ASSERT_TRUE(MeasurePath(path, m, error)) << error;
   ASSERT_EQ(m.blocks.size(), 3u);
   EXPECT_EQ(StrongestBlock(m.blocks)->index, 1);
   EXPECT_EQ(ReadingHz(m.blocks[1].reading), 146);
 
   std::ostringstream text;
   Options o;
-  o.file = path;
-  WriteText(text, o, m);
+  WriteText(text, path, o, m);
   EXPECT_NE(text.str().find("strongest block 1 at 1.486 s: 146 Hz"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("146 Hz, target 110: 36 Hz above, slacken the belt"), std::string::npos);
+  EXPECT_NE(text.str().find("\n146.0 Hz, target 110: 36.0 Hz above, slacken the belt\n"), std::string::npos);
 
   // Equal peaks: the earliest block.
   std::vector<BlockLine> tie(3);
   for (int i = 0; i < 3; ++i) tie[i] = {i, 0.0, BlockReading{"110", kTraceGreen, 164, i == 0 ? 1.0 : 5.0, true, 110.0}};
   EXPECT_EQ(StrongestBlock(tie)->index, 1);
   EXPECT_EQ(StrongestBlock({}), nullptr);
-}
-
-TEST(Advice, SaysHowFarAndWhichWayToTurn) {
-  struct Case { int reading, target; const char* text; } cases[] = {
-      {124, 110, "124 Hz, target 110: 14 Hz above, slacken the belt"},
-      {98, 110, "98 Hz, target 110: 12 Hz below, tighten the belt"},
-      {110, 110, "110 Hz, target 110: on target"},
-      {161, 160, "161 Hz, target 160: 1 Hz above, slacken the belt"},
-      {144, 145, "144 Hz, target 145: 1 Hz below, tighten the belt"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Advice(c.reading, c.target), c.text);
 }
 
 TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
@@ -152,7 +184,6 @@ TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
       {{"a.wav", "--loud"}, false, 0, 0, 0, 0, "--loud: unknown option", true},
       {{"a.wav", "-x"}, false, 0, 0, 0, 0, "-x: unknown option", true},
       {{"a.wav", "--json=yes"}, false, 0, 0, 0, 0, "--json: takes no value", true},
-      {{"a.wav", "b.wav"}, false, 0, 0, 0, 0, "b.wav: one sound file at a time", true},
       {{"--json"}, false, 0, 0, 0, 0, "no sound file given", true},
   };
   for (const auto& c : cases) {
@@ -162,7 +193,7 @@ TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
     bool usage = false;
     EXPECT_EQ(ParseOptions(c.args, o, error, usage), c.ok) << error;
     if (c.ok) {
-      EXPECT_EQ(o.file, "a.wav");
+      EXPECT_EQ(o.files, std::vector<std::string>{"a.wav"});
       EXPECT_EQ(o.model, c.model);
       EXPECT_EQ(o.pos_h, c.pos_h);
       EXPECT_EQ(o.rate, c.rate);
@@ -170,6 +201,44 @@ TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
     } else {
       EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
       EXPECT_EQ(usage, c.usage);
+    }
+  }
+}
+
+TEST(ParseOptions, TakesTheBeltFiguresTogetherAndInRange) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<double> span, mass, tension;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {{"a.wav", "--span", "200", "--mass", "75"}, 200, 75, {}, ""},
+      {{"a.wav", "--span=122.5", "--mass=8.4", "--tension", "145.2"}, 122.5, 8.4, 145.2, ""},
+      {{"a.wav", "--span", "10000", "--mass", "0.1", "--tension", "100000"}, 10000, 0.1, 100000, ""},
+      {{"a.wav", "--span", "200"}, {}, {}, {}, "--span: needs --mass too"},
+      {{"a.wav", "--mass", "75"}, {}, {}, {}, "--mass: needs --span too"},
+      {{"a.wav", "--tension", "145"}, {}, {}, {}, "--tension: needs --span and --mass"},
+      {{"a.wav", "--span", "0", "--mass", "75"}, {}, {}, {}, "--span: \"0\" is not a span in millimetres from 1 to 10000"},
+      {{"a.wav", "--span", "-200", "--mass", "75"}, {}, {}, {}, "--span: \"-200\" is not a span"},
+      {{"a.wav", "--span", "2e2", "--mass", "75"}, {}, {}, {}, "--span: \"2e2\" is not a span"},
+      {{"a.wav", "--span", "200mm", "--mass", "75"}, {}, {}, {}, "--span: \"200mm\" is not a span"},
+      {{"a.wav", "--span", "200", "--mass", "1.2.3"}, {}, {}, {}, "--mass: \"1.2.3\" is not a mass in grams per metre from 0.1 to 10000"},
+      {{"a.wav", "--span", "200", "--mass", "."}, {}, {}, {}, "--mass: \".\" is not a mass"},
+      {{"a.wav", "--span", "200", "--mass", "75", "--tension", "100001"}, {}, {}, {}, "--tension: \"100001\" is not a tension in newtons from 0.1 to 100000"},
+      {{"a.wav", "--span", "200", "--mass", "75", "--tension", "nan"}, {}, {}, {}, "--tension: \"nan\" is not a tension"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Options o;
+    std::string error;
+    bool usage = false;
+    const bool ok = ParseOptions(c.args, o, error, usage);
+    EXPECT_EQ(ok, *c.error == '\0') << error;
+    if (ok) {
+      EXPECT_EQ(o.span_mm, c.span);
+      EXPECT_EQ(o.mass_g_per_m, c.mass);
+      EXPECT_EQ(o.tension_n, c.tension);
+    } else {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
   }
 }
@@ -211,7 +280,7 @@ TEST(MeasureRecording, DamagedHeadersAreRefusedWithTheirReason) {
     std::string error;
     Measurement m;
     auto source = SoundSource::OpenMemory(bytes, error);
-    const bool ok = source != nullptr && Measure(*source, 5512, 64, Quality::kBest, m, error);
+    const bool ok = source != nullptr && Measure(*source, 5512, 64, m, error);
     if (*c.error == '\0') {
       EXPECT_TRUE(ok) << error;
       EXPECT_FALSE(m.blocks.empty());
@@ -232,7 +301,7 @@ TEST(MeasureRecording, TheFuzzSeedsReadAndTheirCutsNeverCrash) {
     ASSERT_NE(source, nullptr) << error;
     Measurement m;
     // The seeds are shorter than a block of 8192: they read to the end and say so.
-    EXPECT_FALSE(Measure(*source, 5512, 8192, Quality::kFastest, m, error));
+    EXPECT_FALSE(Measure(*source, 5512, 8192, m, error));
     EXPECT_EQ(error.rfind("is shorter than one block", 0), 0u) << error;
     EXPECT_GT(m.file_frames, 0);
     // Every cut of the file either reads or is refused with a reason.
@@ -240,7 +309,7 @@ TEST(MeasureRecording, TheFuzzSeedsReadAndTheirCutsNeverCrash) {
       const std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + len);
       std::string why;
       auto s = SoundSource::OpenMemory(cut, why);
-      const bool ok = s != nullptr && Measure(*s, 5512, 64, Quality::kFastest, m, why);
+      const bool ok = s != nullptr && Measure(*s, 5512, 64, m, why);
       EXPECT_NE(ok, !why.empty()) << len;
     }
     ++seeds;
@@ -304,6 +373,8 @@ TEST(MeasureProgram, EveryErrorIsOneLineNamingFileOrOptionWithStatus2) {
       {{good, "--position", "Q"}, "--position: \"Q\" is neither H nor V", false},
       {{good, "--rate", "96000"}, "--rate: \"96000\" is not one of 48000 44100 22050 11025 5512", false},
       {{good, "--bins", "1000"}, "--bins: \"1000\" is not one of 16384 8192 4096 2048 1024 512 256 128 64", false},
+      {{good, "--span", "200"}, "--span: needs --mass too (the belt's mass in grams per metre)", false},
+      {{good, "--span", "200", "--mass", "0"}, "--mass: \"0\" is not a mass in grams per metre from 0.1 to 10000", false},
       {{good, "--bins"}, "--bins: needs a value", true},
       {{good, "--verbose"}, "--verbose: unknown option", true},
       {{}, "no sound file given", true},
@@ -318,7 +389,7 @@ TEST(MeasureProgram, EveryErrorIsOneLineNamingFileOrOptionWithStatus2) {
     const std::string expected = std::string("quorvel-measure: ") + c.message;
     if (c.message.back() == ' ') EXPECT_EQ(first.rfind(expected, 0), 0u) << first;  // + libsndfile's words
     else EXPECT_EQ(first, expected);
-    EXPECT_EQ(Lines(r.err), c.usage ? 3 : 1) << r.err;
+    EXPECT_EQ(Lines(r.err), c.usage ? 4 : 1) << r.err;
   }
 }
 
@@ -342,7 +413,8 @@ TEST(MeasureProgram, ReportsEachBlockTheDroppedTailAndTheAdvice) {
   EXPECT_NE(lines[3].find("is shorter than a block and not measured"), std::string::npos);
   EXPECT_EQ(lines[4].rfind("strongest block 1 at 1.486 s: 110 Hz (estimate 110.4", 0), 0u);
   EXPECT_EQ(lines[5], "model \"400 - 620ie 2V\", position V: target 112 Hz");
-  EXPECT_EQ(lines[6], "110 Hz, target 112: 2 Hz below, tighten the belt");
+  // The advice on the estimate; the whole-hertz reading stays in the lines above.
+  EXPECT_EQ(lines[6], "110.4 Hz, target 112: 1.6 Hz below, tighten the belt");
 }
 
 TEST(MeasureProgram, JsonCarriesTheSameReadingsAsTheText) {
@@ -372,18 +444,22 @@ TEST(MeasureProgram, JsonCarriesTheSameReadingsAsTheText) {
   EXPECT_EQ(b0["overload"], true);  // 0.7 of full scale
   const int reading = doc["reading_hz"];
   EXPECT_EQ(doc["difference_hz"], reading - 124);
-  EXPECT_EQ(doc["advice"], Advice(reading, 124));
+  EXPECT_EQ(doc["target_source"], "model");
+  EXPECT_EQ(doc["tension_n"], nullptr);  // no span and mass given
+  const std::string advice = EstimateAdvice(doc["estimate_hz"].get<double>(), 124);
+  EXPECT_EQ(doc["advice"], advice);
   // The text report says the same.
   EXPECT_NE(text.out.find("block 0 at 0.000 s: " + std::to_string(reading) + " Hz"), std::string::npos);
   EXPECT_NE(text.out.find(", overload\n"), std::string::npos);
-  EXPECT_NE(text.out.find(Advice(reading, 124)), std::string::npos);
+  EXPECT_NE(text.out.find("\n" + advice + "\n"), std::string::npos);
 }
 
 TEST(MeasureProgram, HelpAndTheModelTable) {
   TempDir dir;
   const Result help = RunProgram(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--model", "--position", "--rate", "--bins", "--json", "--list-models"})
+  for (const char* option : {"--model", "--position", "--rate", "--bins", "--span", "--mass", "--tension",
+                             "--json", "--list-models"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const Result list = RunProgram(dir, {"--list-models"});
   EXPECT_EQ(list.status, 0);
@@ -403,6 +479,170 @@ TEST(MeasureProgram, HelpAndTheModelTable) {
     EXPECT_EQ(v, kBeltPresets[i].target_v);
     EXPECT_EQ(model, kBeltPresets[i].model);
   }
+}
+
+// A folder as a workshop keeps it, one file in it broken, measured as `quorvel-measure dir/*` would
+// (the shell sorts the names).
+struct Folder {
+  TempDir dir;
+  std::vector<std::string> files;
+  Folder() {
+    const double block_s = 8192.0 / 5512;
+    struct Entry { const char* name; int rate, channels, format; testing::Signal signal; } entries[] = {
+        {"a-front.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Pluck(124.5, 0.3, 0.2)},
+        {"b-notes.wav", 0, 0, 0, nullptr},  // text with a sound file's name
+        {"c-rear.flac", 48000, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Pluck(146.2, 0.3, block_s + 0.2)},
+        {"d-new belt.wav", 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Pluck(110.4, 0.3, 0.2)},
+    };
+    for (const auto& e : entries) {
+      files.push_back(dir.File(e.name));
+      if (e.signal) WriteSound(files.back(), e.rate, e.channels, e.format, 3.2, e.signal);
+      else testing::WriteBytes(files.back(), {'H', ' ', '1', '2', '4', '\n'});
+    }
+  }
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(MeasureProgram, AFolderWithOneBrokenFileReportsTheOthersInOrderAndFails) {
+  Folder folder;
+  const Result r = RunProgram(folder.dir, folder.files);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("quorvel-measure: " + folder.files[1] + ": is not a sound file libsndfile reads: ", 0), 0u) << r.err;
+  EXPECT_EQ(Lines(r.err), 1) << r.err;
+
+  // Each good file's report, in the order given, each ending in its advice on the estimate.
+  std::size_t at = 0;
+  for (const auto& [file, advice] : std::vector<std::pair<std::string, std::string>>{
+           {folder.files[0], "124.5 Hz, target 110: 14.5 Hz above, slacken the belt"},
+           {folder.files[2], "146.2 Hz, target 110: 36.2 Hz above, slacken the belt"},
+           {folder.files[3], "110.4 Hz, target 110: 0.4 Hz above, slacken the belt"}}) {
+    SCOPED_TRACE(file);
+    const std::size_t head = r.out.find(file + ": ", at);
+    ASSERT_NE(head, std::string::npos) << r.out;
+    at = r.out.find("\n" + advice + "\n", head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+  }
+  EXPECT_EQ(r.out.find(folder.files[1]), r.out.rfind(folder.files[1]));  // only in the table
+
+  // Then the table: a heading and one row a file, the broken one included, columns lined up.
+  const auto lines = SplitLines(r.out);
+  ASSERT_GE(lines.size(), 5u);
+  const std::vector<std::string> table(lines.end() - 5, lines.end());
+  EXPECT_EQ(table[0].rfind("file", 0), 0u) << table[0];
+  const std::size_t advice_column = table[0].find("advice");
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(table[i + 1]);
+    EXPECT_EQ(table[i + 1].rfind(folder.files[i] + "  ", 0), 0u);
+    EXPECT_EQ(table[i + 1].find_first_not_of(' ', table[0].find("estimate")),
+              table[0].find("estimate"));
+  }
+  EXPECT_EQ(table[1].substr(advice_column), "124.5 Hz, target 110: 14.5 Hz above, slacken the belt");
+  EXPECT_EQ(table[2].substr(advice_column).rfind("not measured: is not a sound file libsndfile reads", 0), 0u);
+  EXPECT_NE(table[1].find("  124 Hz  "), std::string::npos);
+  EXPECT_NE(table[1].find("  124.50 Hz  "), std::string::npos);
+  EXPECT_NE(table[4].find("  110 Hz  "), std::string::npos);
+
+  // As JSON: one array in the same order, the broken file with its reason.
+  const Result json = RunProgram(folder.dir, [&] {
+    auto args = folder.files;
+    args.push_back("--json");
+    return args;
+  }());
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(json.err, r.err);
+  const auto doc = nlohmann::json::parse(json.out);
+  ASSERT_TRUE(doc.is_array());
+  ASSERT_EQ(doc.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(doc[i]["file"], folder.files[i]);
+  EXPECT_EQ(doc[1].size(), 2u);
+  EXPECT_EQ(doc[1]["error"].get<std::string>().rfind("is not a sound file libsndfile reads", 0), 0u);
+  EXPECT_EQ(doc[3]["reading_hz"], 110);
+  EXPECT_NEAR(doc[3]["estimate_hz"].get<double>(), 110.4, 0.05);
+  EXPECT_EQ(doc[3]["advice"], "110.4 Hz, target 110: 0.4 Hz above, slacken the belt");
+}
+
+TEST(MeasureFiles, SideBySideGivesWhatEachFileGivesAloneInTheOrderGiven) {
+  // Blocks of several files go through the one block path at once only if something keeps them
+  // apart; every reading must be the one the file gives on its own.
+  TempDir dir;
+  Options o;
+  // Read at the files' own rate, so the time goes into long transforms, where two can meet.
+  o.rate = 48000;
+  o.bins = 16384;
+  const double hz[] = {112.3, 146.8, 121.1, 60.5, 180.2, 124.9, 142.4, 99.7};
+  for (std::size_t i = 0; i < std::size(hz); ++i) {
+    o.files.push_back(dir.File("f" + std::to_string(i) + ".wav"));
+    ASSERT_TRUE(WriteSound(o.files.back(), 48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                           8.0, Pluck(hz[i], 0.3, 0.1 * i, 2.0)));
+  }
+  o.files.insert(o.files.begin() + 3, dir.File("missing.wav"));
+  std::vector<FileReport> alone;
+  for (const auto& f : o.files) alone.push_back(MeasureFile(f, o));
+  std::vector<FileReport> together;
+  MeasureFiles(o, 4, [&](const FileReport& r) { together.push_back(r); });
+  ASSERT_EQ(together.size(), alone.size());
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    SCOPED_TRACE(alone[i].file);
+    EXPECT_EQ(together[i].file, alone[i].file);
+    EXPECT_EQ(together[i].error, alone[i].error);
+    ASSERT_EQ(together[i].m.blocks.size(), alone[i].m.blocks.size());
+    for (std::size_t b = 0; b < alone[i].m.blocks.size(); ++b) {
+      const BlockReading &x = together[i].m.blocks[b].reading, &y = alone[i].m.blocks[b].reading;
+      EXPECT_EQ(x.readout, y.readout);
+      EXPECT_EQ(x.peak_bin, y.peak_bin);
+      EXPECT_EQ(x.peak_level_db, y.peak_level_db);
+      EXPECT_EQ(x.estimate_hz, y.estimate_hz);
+    }
+  }
+  EXPECT_EQ(alone[3].error.rfind("cannot be opened", 0), 0u);
+  EXPECT_NEAR(StrongestBlock(alone[1].m.blocks)->reading.estimate_hz, 146.8, 0.05);
+}
+
+TEST(MeasureProgram, TensionAndTargetFromTensionFollowTheStringLaw) {
+  TempDir dir;
+  const std::string path = dir.File("pluck.wav");
+  ASSERT_TRUE(WriteSound(path, 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3.5, Pluck(113.7, 0.3, 1.6)));
+  // 200 mm and 75 g/m: T = 4 * 0.075 kg/m * (0.2 m)^2 * f^2 = 0.012 * f^2 N, and 145.2 N rings at
+  // sqrt(145.2 / 0.012) = sqrt(12100) = 110 Hz.
+  const auto law = [](double hz) { return 4 * 0.075 * 0.2 * 0.2 * hz * hz; };
+  const Result json = RunProgram(dir, {path, "--span", "200", "--mass", "75", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto doc = nlohmann::json::parse(json.out);
+  const double estimate = doc["estimate_hz"];
+  EXPECT_NEAR(estimate, 113.7, 0.05);
+  EXPECT_NEAR(doc["tension_n"].get<double>(), law(estimate), 1e-3);
+  EXPECT_EQ(doc["target_hz"], 110);
+  EXPECT_EQ(doc["target_source"], "model");
+
+  const Result target = RunProgram(dir, {path, "--span", "200", "--mass", "75", "--tension", "145.2", "--json"});
+  ASSERT_EQ(target.status, 0) << target.err;
+  const auto by_tension = nlohmann::json::parse(target.out);
+  EXPECT_NEAR(by_tension["target_hz"].get<double>(), 110, 1e-4);
+  EXPECT_EQ(by_tension["target_source"], "tension");
+  EXPECT_NEAR(by_tension["difference_hz"].get<double>(), 113 - 110, 1e-4);
+  EXPECT_EQ(by_tension["advice"], EstimateAdvice(estimate, 110));
+
+  // The text says the same; a target from a tension of 300 N (158.11 Hz) replaces the model's.
+  const Result text = RunProgram(dir, {path, "--model", "2", "--span", "200", "--mass", "75", "--tension", "300"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const auto lines = SplitLines(text.out);
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::string> tail(lines.end() - 3, lines.end());
+  EXPECT_EQ(tail[0], "tension 300 N, span 200 mm, mass 75 g/m: target 158.11 Hz");
+  char expected[160];
+  std::snprintf(expected, sizeof expected,
+                "span 200 mm, mass 75 g/m: tension %.1f N from the estimate, %.1f N from the reading 113 Hz",
+                law(estimate), law(113));
+  EXPECT_EQ(tail[1], expected);
+  EXPECT_EQ(tail[2], EstimateAdvice(estimate, std::sqrt(300 / 0.012)));
+  EXPECT_EQ(text.out.find("800 2V"), std::string::npos);  // the model's target is not used
 }
 
 }  // namespace

@@ -116,3 +116,20 @@ test('drawPlot paints a block\'s trace in its colour, the yellow marker last', a
   assert.equal(x % 1, 0.5, 'on a pixel centre');
   assert.ok(Math.abs((x - 100) / 6.6667 + 50 - 124.5) < 0.7, `marker at ${x}`);
 });
+
+test('advice and tension are the core\'s, null or NaN for what it does not take', async () => {
+  const engine = await createEngine();
+  assert.equal(engine.advice(124, 110), '124 Hz, target 110: 14 Hz above, slacken the belt');
+  assert.equal(engine.estimateAdvice(98.04, 110),
+    '98.0 Hz, target 110: 12.0 Hz below, tighten the belt');
+  for (const [reading, target] of [[124.5, 110], ['x', 110], [undefined, 110], [124, Infinity]]) {
+    assert.equal(engine.advice(reading, target), null, `${reading} ${target}`);
+  }
+  assert.equal(engine.estimateAdvice(NaN, 110), null);
+  assert.ok(Math.abs(engine.tension(200, 75, 110) - 145.2) < 1e-9);
+  assert.ok(Math.abs(engine.frequency(200, 75, 145.2) - 110) < 1e-9);
+  const limits = engine.spanLimits;
+  assert.ok(Number.isNaN(engine.tension(limits.maxSpanMm * 2, 75, 110)));
+  assert.ok(Number.isNaN(engine.frequency(200, 75, limits.maxTensionN * 2)));
+  assert.ok(limits.minSpanMm > 0 && limits.minSpanMm < limits.maxSpanMm);
+});

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "plot/spectrum_plot.h"
@@ -151,6 +154,49 @@ TEST(Engine, RecordsTheLastBlocksTraceAndPeakMarkerUntilConfigured) {
   EXPECT_EQ(Frame(engine).size(), calls.size());
   ASSERT_TRUE(engine.Configure(5512, 8192));
   EXPECT_EQ(Frame(engine).size(), 26u);
+}
+
+// The page's advice and tension take any number from JavaScript: what the core's functions do not
+// take gives an empty line or NaN rather than a wrong one.
+TEST(EngineAdvice, TheCoresLinesForValuesItTakesAndNothingForOthers) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    bool estimate;
+    double value, target;
+    const char* line;
+  } cases[] = {
+      {"reading above", false, 124, 110, "124 Hz, target 110: 14 Hz above, slacken the belt"},
+      {"reading on target", false, 110, 110, "110 Hz, target 110: on target"},
+      {"reading not whole", false, 124.5, 110, ""},
+      {"target not whole", false, 124, 110.5, ""},
+      {"reading too large for the core", false, 3e9, 110, ""},
+      {"reading not a number", false, std::nan(""), 110, ""},
+      {"estimate below", true, 108.26, 112.37,
+       "108.3 Hz, target 112.4: 4.1 Hz below, tighten the belt"},
+      {"estimate infinite", true, kInf, 110, ""},
+      {"target not a number", true, 110, std::nan(""), ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = c.estimate ? FineAdvice(c.value, c.target)
+                                        : ReadingAdvice(c.value, c.target);
+    EXPECT_EQ(line, c.line) << c.name;
+  }
+}
+
+TEST(EngineAdvice, TensionOfASpanWithinTheFiguresQuorvelMeasureTakes) {
+  EXPECT_NEAR(SpanTensionN(200, 75, 110), 145.2, 1e-9);
+  EXPECT_NEAR(SpanFrequencyHz(200, 75, 145.2), 110, 1e-9);
+  struct Case { const char* name; double span_mm, mass, value; } outside[] = {
+      {"span too short", 0.5, 75, 110},   {"span too long", 20000, 75, 110},
+      {"mass too small", 200, 0.01, 110}, {"span not a number", std::nan(""), 75, 110},
+  };
+  for (const Case& c : outside) {
+    EXPECT_TRUE(std::isnan(SpanTensionN(c.span_mm, c.mass, c.value))) << c.name;
+    EXPECT_TRUE(std::isnan(SpanFrequencyHz(c.span_mm, c.mass, 145.2))) << c.name;
+  }
+  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, -1))) << "a negative frequency";
+  EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 1e6))) << "a tension beyond the range";
 }
 
 TEST(CallListCanvas, SixFloatsACallAndOnlyTheColoursLow24Bits) {

@@ -1,35 +1,26 @@
 #include "web/core/engine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "plot/spectrum_plot.h"
+#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
+#include "presets/belt_tension.h"
+#include "presets/start_settings.h"
 #include "support/conversions.h"
 
 namespace quorvel::web {
 
-const StartSettings& Start() {
-  static const StartSettings settings{
-      .rates = {48000, 44100, 22050, 11025, 5512},
-      .lengths = {16384, 8192, 4096, 2048, 1024, 512, 256, 128, 64},
-      .rate = 5512,
-      .bins = 8192,
-      .model = static_cast<int>(kBeltPresets.size()) - 1,
-      .position_h = true,
-      .back_brightness = 0,
-      .grid_brightness = 70,
-  };
-  return settings;
-}
-
 Engine::Engine()
-    : stream_(Start().rate, Start().bins),
-      target_hz_(PresetTarget(Start().model, Start().position_h ? 1 : 0).value_or(0)) {}
+    : stream_(kStartSampleRate, kStartFftLength),
+      target_hz_(PresetTarget(kStartModel, kStartPosH).value_or(0)) {}
 
 bool Engine::Configure(std::int32_t rate, std::int32_t bins) {
-  const StartSettings& s = Start();
-  if (std::find(s.rates.begin(), s.rates.end(), rate) == s.rates.end() ||
-      std::find(s.lengths.begin(), s.lengths.end(), bins) == s.lengths.end())
+  if (std::find(std::begin(kSampleRates), std::end(kSampleRates), rate) == std::end(kSampleRates) ||
+      std::find(std::begin(kFftLengths), std::end(kFftLengths), bins) == std::end(kFftLengths))
     return false;
   stream_ = BlockStream(rate, bins);
   dropped_ = 0;
@@ -58,11 +49,12 @@ void Engine::Push(std::span<const float> samples) {
 }
 
 void Engine::Draw(Canvas& canvas) const {
+  // The page has no "Overwrite", "Small", "B/W" or trace 2: they stay as the window starts.
   const GridSettings grid{
       .overwrite = false,
       .small = false,
-      .back_color = GreyFromBrightness(Start().back_brightness),
-      .grid_color = GreyFromBrightness(Start().grid_brightness),
+      .back_color = GreyFromBrightness(kStartBackBrightness),
+      .grid_color = GreyFromBrightness(kStartGridBrightness),
       .target_hz = target_hz_,
   };
   if (!last_color_) {
@@ -70,8 +62,48 @@ void Engine::Draw(Canvas& canvas) const {
     return;
   }
   const BlockPath& path = stream_.path();
-  PlotTraces(canvas, *last_color_, /*bw=*/false, Start().grid_brightness, /*show_trace2=*/false,
+  PlotTraces(canvas, *last_color_, /*bw=*/false, kStartGridBrightness, /*show_trace2=*/false,
              grid, path.x1(), path.y1(), path.x2(), path.y2(), path.label10());
+}
+
+namespace {
+
+constexpr double kAdviceLimitHz = 1e9;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool Within(double v, double low, double high) { return v >= low && v <= high; }
+bool WholeHertz(double v) {
+  return Within(v, -kAdviceLimitHz, kAdviceLimitHz) && v == std::floor(v);
+}
+bool SpanAccepted(double span_mm, double mass_g_per_m) {
+  return Within(span_mm, kMinSpanMm, kMaxSpanMm) &&
+         Within(mass_g_per_m, kMinMassGPerM, kMaxMassGPerM);
+}
+
+}  // namespace
+
+std::string ReadingAdvice(double reading_hz, double target_hz) {
+  if (!WholeHertz(reading_hz) || !WholeHertz(target_hz)) return "";
+  return Advice(static_cast<int>(reading_hz), static_cast<int>(target_hz));
+}
+
+std::string FineAdvice(double estimate_hz, double target_hz) {
+  if (!Within(estimate_hz, -kAdviceLimitHz, kAdviceLimitHz) ||
+      !Within(target_hz, -kAdviceLimitHz, kAdviceLimitHz))
+    return "";
+  return EstimateAdvice(estimate_hz, target_hz);
+}
+
+double SpanTensionN(double span_mm, double mass_g_per_m, double frequency_hz) {
+  if (!SpanAccepted(span_mm, mass_g_per_m) || !(frequency_hz >= 0) || std::isinf(frequency_hz))
+    return kNaN;
+  return BeltTensionN(BeltSpanFromMmAndGPerM(span_mm, mass_g_per_m), frequency_hz);
+}
+
+double SpanFrequencyHz(double span_mm, double mass_g_per_m, double tension_n) {
+  if (!SpanAccepted(span_mm, mass_g_per_m) || !Within(tension_n, kMinTensionN, kMaxTensionN))
+    return kNaN;
+  return BeltFrequencyHz(BeltSpanFromMmAndGPerM(span_mm, mass_g_per_m), tension_n);
 }
 
 }  // namespace quorvel::web

@@ -3,29 +3,16 @@
 // runs natively in the tests, so the page and the desktop can be compared bit for bit.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "audio/block_stream.h"
 #include "plot/canvas.h"
 
 namespace quorvel::web {
-
-// The choices and values the page starts with, as the window starts.
-struct StartSettings {
-  std::array<std::int32_t, 5> rates;    // Hz, in the window's list order
-  std::array<std::int32_t, 9> lengths;  // FFT lengths, in the window's list order
-  std::int32_t rate;                    // Hz
-  std::int32_t bins;                    // FFT length
-  int model;                            // index into kBeltPresets
-  bool position_h;                      // "H" (true) or "V"
-  std::int32_t back_brightness;         // 0..255, the plot's back colour as a grey
-  std::int32_t grid_brightness;         // 0..255, the grid's colour as a grey
-};
-const StartSettings& Start();
 
 // One finished block.
 struct BlockResult {
@@ -66,11 +53,11 @@ class CallListCanvas final : public Canvas {
 
 class Engine {
  public:
-  // At the start settings, with the start model's target.
+  // At the start settings (presets/start_settings.h), with the start model's target.
   Engine();
 
-  // A rate and an FFT length from the start lists; anything else returns false and changes
-  // nothing. Starts a fresh block and a fresh kept peak, as a new recording does.
+  // A rate and an FFT length from the lists the window offers; anything else returns false and
+  // changes nothing. Starts a fresh block and a fresh kept peak, as a new recording does.
   bool Configure(std::int32_t rate, std::int32_t bins);
   // The target frequency in Hz, for the red line.
   void SetTarget(double hz) { target_hz_ = hz; }
@@ -82,8 +69,8 @@ class Engine {
   void Push(std::span<const float> samples);
   const std::vector<BlockResult>& results() const { return results_; }
 
-  // The current frame as the window draws it: before any block the grid with the target line,
-  // after one its trace in its colour and the yellow peak marker too.
+  // The current frame as the window draws it at its start settings: before any block the grid
+  // with the target line, after one its trace in its colour and the yellow peak marker too.
   void Draw(Canvas& canvas) const;
 
   std::int32_t rate() const { return stream_.path().rate(); }
@@ -96,5 +83,18 @@ class Engine {
   std::optional<std::int32_t> last_color_;  // the last block's trace colour; none before one
   std::vector<BlockResult> results_;
 };
+
+// The advice line for the whole-hertz reading against a whole-hertz target (presets/belt_advice),
+// or "" unless both are whole numbers within +/-1e9.
+std::string ReadingAdvice(double reading_hz, double target_hz);
+// The advice line for a finer estimate against any target, or "" unless both are finite and
+// within +/-1e9 Hz.
+std::string FineAdvice(double estimate_hz, double target_hz);
+
+// Tension in newtons of a belt span (millimetres, grams per metre) ringing at `frequency_hz`, and
+// the frequency in hertz it rings at under `tension_n` (presets/belt_tension); NaN when a figure
+// lies outside the range quorvel-measure also accepts, or the frequency is negative.
+double SpanTensionN(double span_mm, double mass_g_per_m, double frequency_hz);
+double SpanFrequencyHz(double span_mm, double mass_g_per_m, double tension_n);
 
 }  // namespace quorvel::web

@@ -45,6 +45,10 @@ export async function createEngine(options = {}) {
     readout: call('qv_readout', 'string', ['number']),
     draw: call('qv_draw', 'number'),
     calls: call('qv_calls', 'number'),
+    advice: call('qv_advice', 'string', ['number', 'number', 'number']),
+    tension: call('qv_tension', 'number', ['number', 'number', 'number']),
+    frequency: call('qv_frequency', 'number', ['number', 'number', 'number']),
+    limit: call('qv_limit', 'number', ['number']),
   };
   const fields = c.resultFields();
   const callFloats = c.callFloats();
@@ -64,9 +68,17 @@ export async function createEngine(options = {}) {
     targetV: c.modelTarget(i, 0),
   })));
 
+  const [minSpanMm, maxSpanMm, minMassGPerM, maxMassGPerM, minTensionN, maxTensionN] =
+    [0, 1, 2, 3, 4, 5].map(c.limit);
+  const spanLimits = Object.freeze({
+    minSpanMm, maxSpanMm, minMassGPerM, maxMassGPerM, minTensionN, maxTensionN,
+  });
+  const text = (line) => (line === '' ? null : line);
+
   return {
     startSettings,
     models,
+    spanLimits,
 
     // A rate and an FFT length from the start lists: true, and a fresh block and kept peak, as a
     // new recording; anything else: false, and nothing changes.
@@ -112,6 +124,29 @@ export async function createEngine(options = {}) {
         });
       }
       return out;
+    },
+
+    // The advice line for the whole-hertz reading against a whole-hertz target
+    // ("124 Hz, target 110: 14 Hz above, slacken the belt"); null unless both are whole numbers
+    // within +/-1e9.
+    advice(readingHz, targetHz) {
+      return text(c.advice(Number(readingHz), Number(targetHz), 0));
+    },
+
+    // The advice line for a finer estimate against any target, both to 0.1 Hz
+    // ("124.0 Hz, target 110: 14.0 Hz above, slacken the belt"); null unless both are finite and
+    // within +/-1e9 Hz.
+    estimateAdvice(estimateHz, targetHz) {
+      return text(c.advice(Number(estimateHz), Number(targetHz), 1));
+    },
+
+    // A belt span's tension in newtons when it rings at `hz`, and the frequency it rings at under
+    // `tensionN`; span in millimetres, mass in grams per metre, within spanLimits (NaN outside).
+    tension(spanMm, massGPerM, hz) {
+      return c.tension(Number(spanMm), Number(massGPerM), Number(hz));
+    },
+    frequency(spanMm, massGPerM, tensionN) {
+      return c.frequency(Number(spanMm), Number(massGPerM), Number(tensionN));
     },
 
     // The current frame as the plot functions drew it: six floats a call (kind 0 back colour,

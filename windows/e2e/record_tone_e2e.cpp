@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "audio/block_wait.h"
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/wave_in.h"
 
 namespace quorvel {
@@ -29,8 +29,9 @@ class SystemCapture : public ::testing::Test {
   void SetUp() override {
     platform::SetWaveInBackend(nullptr);  // the system's backend
     Module1::ResetForTests();
-    Module1::SetHooks({[] { return std::string("5512"); },
-                       [this](const std::string& text) { boxes_.push_back(text); }});
+    Module1::SetHooks({.rate_text = [] { return std::string("5512"); },
+                       .error_box = [this](const std::string& text) { boxes_.push_back(text); },
+                       .block_done = nullptr});
   }
   void TearDown() override { Module1::ResetForTests(); }
 

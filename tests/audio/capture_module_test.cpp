@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 #include "platform/global_memory.h"
 #include "platform/scripted_backend.h"
 

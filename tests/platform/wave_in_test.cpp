@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/wave_format.h"
+#include "platform/wave_format.h"
 #include "platform/global_memory.h"
 #include "platform/scripted_backend.h"
 #include "platform/wave_backend.h"

@@ -1,4 +1,4 @@
-#include "audio/wave_input.h"
+#include "audio/capture_module.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The Windows backend against a fake of the system's wave input calls: which calls it makes in
 // which order, and that what the "driver" records reaches the sink, here and through the layer.
-#include "audio/wave_format.h"
+#include "platform/wave_format.h"
 #include "platform/winmm_backend.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,24 @@
+// What to do about the belt, in one line: how far a reading lies from the target and which way to
+// turn the tensioner. A higher frequency means a tighter belt. Plain C++, no Qt: quorvel-measure
+// and the web page print the same words.
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+// The window's whole-hertz reading against a whole-hertz target:
+// (124, 110) -> "124 Hz, target 110: 14 Hz above, slacken the belt",
+// (98, 110) -> "98 Hz, target 110: 12 Hz below, tighten the belt",
+// (110, 110) -> "110 Hz, target 110: on target".
+std::string Advice(int reading_hz, int target_hz);
+
+// A finer estimate against any target, both rounded to 0.1 Hz first and the difference taken of
+// the rounded values, so the line adds up as printed; a whole target is printed without ".0":
+// (124.0, 110) -> "124.0 Hz, target 110: 14.0 Hz above, slacken the belt",
+// (108.26, 112.37) -> "108.3 Hz, target 112.4: 4.1 Hz below, tighten the belt",
+// (110.04, 110) -> "110.0 Hz, target 110: on target".
+// Both must be finite and within +/-1e9 Hz.
+std::string EstimateAdvice(double estimate_hz, double target_hz);
+
+}  // namespace quorvel

@@ -1,0 +1,35 @@
+// The string law of a belt's free span, for belts outside the model table: a span of length L
+// (metres) with a mass per metre m (kilograms per metre) under a tension T (newtons) rings at
+// f = sqrt(T / m) / (2 L) hertz, so T = 4 m L^2 f^2. Plain C++, no Qt: quorvel-measure and the
+// web page read the same law. Sonic belt meters take the same two belt figures.
+#pragma once
+
+namespace quorvel {
+
+// One belt's span, in SI units.
+struct BeltSpan {
+  double mass_kg_per_m;  // mass of one metre of the belt, kg/m
+  double span_m;         // free length between the two pulleys' contact points, m
+};
+
+// From the units a workshop reads off a belt's data sheet and a ruler: span in millimetres,
+// mass in grams per metre. (120 mm, 8.4 g/m) -> {0.0084 kg/m, 0.12 m}.
+constexpr BeltSpan BeltSpanFromMmAndGPerM(double span_mm, double mass_g_per_m) {
+  return {mass_g_per_m / 1000, span_mm / 1000};
+}
+
+// What a front-end accepts, in workshop units. Wide enough for any belt, narrow enough that the
+// law's results stay ordinary numbers (a target frequency below 2e7 Hz).
+inline constexpr double kMinSpanMm = 1, kMaxSpanMm = 10000;
+inline constexpr double kMinMassGPerM = 0.1, kMaxMassGPerM = 10000;
+inline constexpr double kMinTensionN = 0.1, kMaxTensionN = 100000;
+
+// Tension in newtons of `span` ringing at `frequency_hz` (>= 0): T = 4 m L^2 f^2.
+// {0.075 kg/m, 0.2 m} at 110 Hz -> 145.2 N.
+double BeltTensionN(const BeltSpan& span, double frequency_hz);
+
+// The frequency in hertz at which `span` rings under `tension_n` (>= 0): f = sqrt(T / m) / (2 L).
+// {0.075 kg/m, 0.2 m} under 145.2 N -> 110 Hz. Mass and span must be above zero.
+double BeltFrequencyHz(const BeltSpan& span, double tension_n);
+
+}  // namespace quorvel

@@ -1,0 +1,32 @@
+#include "presets/belt_advice.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+TEST(Advice, SaysHowFarAndWhichWayToTurn) {
+  struct Case { int reading, target; const char* text; } cases[] = {
+      {124, 110, "124 Hz, target 110: 14 Hz above, slacken the belt"},
+      {98, 110, "98 Hz, target 110: 12 Hz below, tighten the belt"},
+      {110, 110, "110 Hz, target 110: on target"},
+      {161, 160, "161 Hz, target 160: 1 Hz above, slacken the belt"},
+      {144, 145, "144 Hz, target 145: 1 Hz below, tighten the belt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Advice(c.reading, c.target), c.text);
+}
+
+TEST(Advice, OnTheEstimateToATenthOfAHertz) {
+  struct Case { const char* name; double estimate, target; const char* text; } cases[] = {
+      {"whole target", 124.0, 110, "124.0 Hz, target 110: 14.0 Hz above, slacken the belt"},
+      {"below", 108.26, 110, "108.3 Hz, target 110: 1.7 Hz below, tighten the belt"},
+      // Rounded first, then subtracted: 108.3 and 112.4 are 4.1 apart, though 112.37 - 108.26
+      // is 4.11.
+      {"fractional target", 108.26, 112.37, "108.3 Hz, target 112.4: 4.1 Hz below, tighten the belt"},
+      {"within a twentieth", 110.04, 110, "110.0 Hz, target 110: on target"},
+      {"six hundredths", 110.06, 110, "110.1 Hz, target 110: 0.1 Hz above, slacken the belt"},
+      {"under a hertz", 109.6, 110, "109.6 Hz, target 110: 0.4 Hz below, tighten the belt"},
+      {"tenths carried", 99.96, 110, "100.0 Hz, target 110: 10.0 Hz below, tighten the belt"},
+      {"a target that rounds to whole", 146.0, 145.96, "146.0 Hz, target 146: on target"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EstimateAdvice(c.estimate, c.target), c.text) << c.name;
+}
