@@ -1,7 +1,7 @@
 // The natural logarithm, sine and cosine with the same bits on every platform. The C libraries
 // round them differently in the last bit (glibc and emscripten's musl disagree on about one sine
-// in thirty and one logarithm in 100000), so a level or an estimate would otherwise differ between
-// the desktop and the web page for the same samples. These use only +, -, *, / in a fixed order,
+// in 35 and a few logarithms in a million), so a level or an estimate would otherwise differ
+// between the desktop and the web page for the same samples. These use only +, -, *, / in a fixed order,
 // which IEEE 754 rounds alike everywhere (the build forbids fused multiply-add). Both stay within
 // one unit in the last place of the exact value.
 #pragma once
