@@ -98,6 +98,9 @@ BlockReading BlockPath::Process(std::span<const std::int16_t> samples) {
   // The peak finder compares clamped heights, so a loud peak can be read on its flank; the
   // estimate starts from the top of the peak the finder pointed at.
   const std::int32_t top = ClimbToLocalMaximum(trace1_.data(), count, bin);
+  // A top outside the finder's band means the reading lies on the flank of a louder sound below
+  // 55 Hz (hum, rumble) or above 200 Hz: there is no peak in the band to refine.
+  if (!InPeakBand(BinFrequencyHz(top, dblBins, rate_))) return out;
   // The quadratic on the dB levels lands within 0.17 bin of a lone tone; the search around it
   // finds the top of the spectrum between the bins.
   const double coarse = ParabolicPeakBin(trace1_.data(), count, top);

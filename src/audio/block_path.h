@@ -74,7 +74,10 @@ struct BlockReading {
   bool own_peak;             // this block has a bin above the plot's bottom line in 55..200 Hz;
                              // without one the readout is the one kept from an earlier block
   double estimate_hz;        // finer estimate of the peak's frequency, Hz (dsp/peak_estimate);
-                             // 0 without an own peak
+                             // 0 without an own peak, and 0 when the top of the peak the finder
+                             // chose lies outside 55..200 Hz (the reading then sits on the flank
+                             // of a louder sound outside the band)
+  bool has_estimate() const { return estimate_hz > 0; }
 };
 
 // The block path outside the window, read with the window's display at start-up (kStartRefLevel,

@@ -318,11 +318,14 @@ Target TargetOf(const Options& o) {
   return {static_cast<double>(PresetTarget(o.model, o.pos_h).value_or(0)), false};
 }
 
+// A block whose reading sits on the flank of a louder sound outside the band has no estimate.
+constexpr const char* kNoEstimateText = " (no estimate: the peak's top lies outside 55..200 Hz)";
+
 Verdict Judge(const Options& o, const Measurement& m) {
   Verdict v{};
   v.best = StrongestBlock(m.blocks);
   v.reading_hz = ReadingHz(v.best->reading);
-  if (v.best->reading.own_peak) v.estimate_hz = v.best->reading.estimate_hz;
+  if (v.best->reading.has_estimate()) v.estimate_hz = v.best->reading.estimate_hz;
   v.target = TargetOf(o);
   if (o.span_mm && o.mass_g_per_m) {
     if (v.estimate_hz) v.tension_n = BeltTensionN(SpanOf(o), *v.estimate_hz);
@@ -345,8 +348,9 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
   for (const BlockLine& b : m.blocks) {
     const BlockReading& r = b.reading;
     out << "block " << b.index << " at " << Fixed(b.start_s, 3) << " s: " << r.readout << " Hz"
-        << (r.own_peak ? " (estimate " + Fixed(r.estimate_hz, 2) + " Hz)"
-                       : " (no peak of its own, the last one kept)")
+        << (r.has_estimate() ? " (estimate " + Fixed(r.estimate_hz, 2) + " Hz)"
+            : r.own_peak     ? kNoEstimateText
+                             : " (no peak of its own, the last one kept)")
         << ", level " << Fixed(r.peak_level_db, 1) << " dB"
         << (r.trace_color == kTraceRed ? ", overload" : ", no overload") << "\n";
   }
@@ -357,8 +361,9 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
   const Verdict v = Judge(o, m);
   out << "strongest block " << v.best->index << " at " << Fixed(v.best->start_s, 3)
       << " s: " << v.best->reading.readout << " Hz"
-      << (v.estimate_hz ? " (estimate " + Fixed(*v.estimate_hz, 2) + " Hz)"
-                        : " (no block has a peak of its own)")
+      << (v.estimate_hz            ? " (estimate " + Fixed(*v.estimate_hz, 2) + " Hz)"
+          : v.best->reading.own_peak ? kNoEstimateText
+                                     : " (no block has a peak of its own)")
       << "\n";
   if (v.target.from_tension) {
     out << "tension " << Shortest(*o.tension_n) << " N, " << SpanText(o) << ": target "
@@ -441,7 +446,8 @@ std::string JsonObject(const std::string& file, const Options& o, const Measurem
     out << in << "  {\"index\": " << b.index << ", \"start_s\": " << Fixed(b.start_s, 6)
         << ", \"reading_hz\": " << ReadingHz(b.reading)
         << ", \"own_peak\": " << (b.reading.own_peak ? "true" : "false")
-        << ", \"estimate_hz\": " << (b.reading.own_peak ? Fixed(b.reading.estimate_hz, 4) : "null")
+        << ", \"estimate_hz\": "
+        << (b.reading.has_estimate() ? Fixed(b.reading.estimate_hz, 4) : "null")
         << ", \"level_db\": " << Fixed(b.reading.peak_level_db, 3)
         << ", \"overload\": " << (b.reading.trace_color == kTraceRed ? "true" : "false") << "}"
         << (i + 1 < m.blocks.size() ? ",\n" : "\n");

@@ -74,6 +74,13 @@ double PeakPositionHz(double xp) { return xp / kHzToPeakX + kBandLowHz; }
 
 std::int32_t RedrawBinCount(double dblBins) { return RoundToInt32(dblBins / 2).value_or(0); }
 
+float BinFrequencyHz(std::int32_t i, double dblBins, std::int32_t rate) {
+  // Quotient and product in double, the frequency itself kept as a single.
+  return static_cast<float>(static_cast<double>(static_cast<float>(i)) / dblBins * rate);
+}
+
+bool InPeakBand(float hz) { return hz > kPeakMinHz && hz <= kBandHighHz; }
+
 std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays& a,
                         std::string& label10) {
   double best = kBottomLine;  // the first peak must pass AboveBottomLine, each later one beat it
@@ -95,16 +102,14 @@ std::string ScaleTraces(Canvas& canvas, const TraceScaling& s, const TraceArrays
     if (s.blnShowTrace2)
       a.dblY2[j] = ClampHeight(Height((r - a.dblTrace2[i]) + s.sngT2Offset, per_div));
 
-    // Quotient and product in double, the frequency itself kept as a single.
-    const float f =
-        static_cast<float>(static_cast<double>(static_cast<float>(i)) / s.dblBins * s.lngSampleRate);
+    const float f = BinFrequencyHz(i, s.dblBins, s.lngSampleRate);
     if (f < kBandLowHz) x = 0.0f;
     const bool in_band = f >= kBandLowHz && f <= kBandHighHz;
     if (in_band) {
       x = (f - kBandLowHz) * kPlotWidth / (kBandHighHz - kBandLowHz);
       // The peak always follows trace 1 (the difference curve in difference mode), also while
       // trace 2 is shown: the readout is the belt's live frequency, not the stored one.
-      if (f > kPeakMinHz && h < best) {
+      if (InPeakBand(f) && h < best) {
         best = h;
         // Written with '.' and read back with Val: one format whatever the user's locale.
         label10 = DoubleToText(static_cast<double>(f - kBandLowHz) * kHzToPeakX, ".");

@@ -91,6 +91,14 @@ constexpr bool AboveBottomLine(double y) { return y < kBottomLine; }
 // xp / 6.66667 + 50, the inverse of how it is written. 400.002 -> about 110.
 double PeakPositionHz(double xp);
 
+// Frequency of bin `i` of an N-point transform (N = dblBins > 0) at `rate` Hz, as the scaling pass
+// computes it: the quotient and product in double, the frequency kept as a single.
+// 184, 8192, 5512 -> 123.80...
+float BinFrequencyHz(std::int32_t i, double dblBins, std::int32_t rate);
+
+// True for a frequency `hz` where the peak finder looks: strictly above 55 Hz, up to 200 Hz.
+bool InPeakBand(float hz);
+
 // Bin count the standard redraw passes: N / 2 rounded to nearest, halves to even (N = dblBins,
 // 1..32768). 0 if the value does not fit a 32-bit integer.
 std::int32_t RedrawBinCount(double dblBins);

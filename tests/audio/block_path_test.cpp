@@ -105,6 +105,31 @@ TEST(BlockPath, KeepsThePeakOfTheLastBlockWithOneWhileABlockHasNone) {
   EXPECT_EQ(path.Process(Sine(146.0, 5512, 8192, 0.01)).readout, "146");
 }
 
+TEST(BlockPath, AReadingOnTheFlankOfALouderSoundOutsideTheBandHasNoEstimate) {
+  // The finder looks above 55 Hz and up to 200 Hz only, so a loud hum below the band is read on its
+  // flank at the band's edge; the top of that slope lies outside the band and is no belt's peak.
+  struct Case { double hz; const char* readout; } cases[] = {
+      {22.0, "55"}, {40.0, "55"}, {215.0, "199"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    BlockPath path(5512, 8192);
+    const BlockReading r = path.Process(Sine(c.hz, 5512, 8192, 0.3));
+    EXPECT_EQ(r.readout, c.readout);
+    EXPECT_TRUE(r.own_peak);
+    EXPECT_FALSE(r.has_estimate());
+    EXPECT_EQ(r.estimate_hz, 0.0);
+  }
+  // A belt in the band beside the hum is refined as before.
+  BlockPath path(5512, 8192);
+  std::vector<std::int16_t> both = Sine(40.0, 5512, 8192, 0.05);
+  const std::vector<std::int16_t> belt = Sine(110.3, 5512, 8192, 0.3);
+  for (std::size_t i = 0; i < both.size(); ++i) both[i] = static_cast<std::int16_t>(both[i] + belt[i]);
+  const BlockReading r = path.Process(both);
+  EXPECT_EQ(r.readout, "110");
+  EXPECT_NEAR(r.estimate_hz, 110.3, 0.05);
+}
+
 TEST(BlockPath, AShortSpanReadsAsSilenceBeyondItsEnd) {
   BlockPath short_path(5512, 8192), full_path(5512, 8192);
   std::vector<std::int16_t> tone = Sine(124.0, 5512, 4096, 0.01);

@@ -417,6 +417,27 @@ TEST(MeasureProgram, ReportsEachBlockTheDroppedTailAndTheAdvice) {
   EXPECT_EQ(lines[6], "110.4 Hz, target 112: 1.6 Hz below, tighten the belt");
 }
 
+TEST(MeasureProgram, AHumBelowTheBandGetsNoEstimateAndTheAdviceOnTheWholeHertzReading) {
+  // The window reads a loud 40 Hz hum on its flank at 55 Hz; the hum's own top is no belt's peak.
+  TempDir dir;
+  const std::string path = dir.File("hum.wav");
+  ASSERT_TRUE(WriteSound(path, 44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.6, Tone(40.0, 0.3)));
+  const Result text = RunProgram(dir, {path});
+  ASSERT_TRUE(text.exited);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("block 0 at 0.000 s: 55 Hz (no estimate: the peak's top lies outside "
+                          "55..200 Hz)"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n" + Advice(55, 110) + "\n"), std::string::npos) << text.out;
+  const Result json = RunProgram(dir, {path, "--json", "--span", "200", "--mass", "75"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["reading_hz"], 55);
+  EXPECT_EQ(doc["estimate_hz"], nullptr);
+  EXPECT_EQ(doc["blocks"][0]["estimate_hz"], nullptr);
+  EXPECT_EQ(doc["tension_n"], nullptr);
+  EXPECT_EQ(doc["advice"], Advice(55, 110));
+}
+
 TEST(MeasureProgram, JsonCarriesTheSameReadingsAsTheText) {
   TempDir dir;
   const std::string path = dir.File("belt \"A\".flac");
