@@ -10,8 +10,11 @@ if(NOT QUORVEL_ROOT)
 endif()
 
 # --- quorvel_core: no Qt, no system sound API -------------------------------------------------
-set(QUORVEL_CORE_SOURCES
+# The block path and the rules around it: no threads, no capture. The web build (web/) compiles
+# these alone for WebAssembly.
+set(QUORVEL_BLOCK_SOURCES
   src/support/conversions.cpp
+  src/support/portable_math.cpp
   src/dsp/fft.cpp
   src/dsp/fft_paths.cpp
   src/dsp/fft_twiddles.cpp
@@ -25,6 +28,10 @@ set(QUORVEL_CORE_SOURCES
   src/presets/belt_advice.cpp
   src/presets/belt_tension.cpp
   src/audio/block_path.cpp
+  src/audio/block_stream.cpp
+)
+set(QUORVEL_CORE_SOURCES
+  ${QUORVEL_BLOCK_SOURCES}
   src/audio/capture_module.cpp
   src/platform/global_memory.cpp
   src/platform/wave_in.cpp
@@ -63,10 +70,18 @@ set(QUORVEL_MEASURE_SOURCES
 )
 set(QUORVEL_MEASURE_MAIN src/measure/main.cpp)
 
+# --- the web page's engine: the block path behind a small C interface for JavaScript -------------
+# The engine builds natively too (its tests, the comparison with the WebAssembly build); the
+# interface unit only for WebAssembly (web/CMakeLists.txt).
+set(QUORVEL_WEB_ENGINE_SOURCES web/core/engine.cpp)
+set(QUORVEL_WEB_MODULE_SOURCES web/core/engine_api.cpp)
+
 # --- tests: one program per file ----------------------------------------------------------------
-# Plain C++ tests of the core: also built and run for Windows.
-set(QUORVEL_PLAIN_TESTS
+# Plain C++ tests of the core: also built and run for Windows. The block sources' own tests are
+# also built for WebAssembly and run under node.
+set(QUORVEL_BLOCK_TESTS
   tests/support/conversions_test.cpp
+  tests/support/portable_math_test.cpp
   tests/dsp/fft_test.cpp
   tests/dsp/level_spectrum_test.cpp
   tests/dsp/peak_estimate_test.cpp
@@ -78,12 +93,20 @@ set(QUORVEL_PLAIN_TESTS
   tests/presets/belt_advice_test.cpp
   tests/presets/belt_tension_test.cpp
   tests/audio/block_path_test.cpp
+  tests/audio/block_stream_test.cpp
+  tests/sound/test_signals_test.cpp
+)
+set(QUORVEL_PLAIN_TESTS
+  ${QUORVEL_BLOCK_TESTS}
   tests/audio/capture_module_test.cpp
   tests/platform/wave_in_test.cpp
   tests/platform/winmm_backend_test.cpp
   tests/sound/continuity_test.cpp
-  tests/sound/test_signals_test.cpp
 )
+# Tests of the web page's engine: natively, and as WebAssembly under node.
+set(QUORVEL_WEB_TESTS tests/web/engine_test.cpp)
+# Prints the engine's readings of the generated signals; the WebAssembly module must print the same.
+set(QUORVEL_WEB_TABLE_MAIN tests/web/block_table.cpp)
 # Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
 set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
 # Tests of the Qt stand-ins and the window, on the offscreen platform.
@@ -116,9 +139,11 @@ set(QUORVEL_E2E_PLAIN_TESTS
   tests/e2e/stuck_start_test.cpp
 )
 
-foreach(_list QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES QUORVEL_WINDOWS_BACKEND_SOURCES
-        QUORVEL_TEST_SUPPORT_SOURCES QUORVEL_UI_SOURCES QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN
+foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES
+        QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_TEST_SUPPORT_SOURCES QUORVEL_UI_SOURCES
+        QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
         QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
-        QUORVEL_E2E_PLAIN_TESTS)
+        QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
+        QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
 endforeach()

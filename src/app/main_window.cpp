@@ -208,10 +208,10 @@ void Form9::BuildControls() {
   chkSmall = Make<ui::CheckBox>(frmSpecialScreens, "Small", 240, 360, 975, 255);
 
   frmBrightness = Make<ui::Frame>(this, "Brightness", 195, 9000, 2895, 255, false);
-  scrBckBrightness =
-      MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, 0, 360, 840, 1455, 255);
-  scrGridBrightness =
-      MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, 70, 360, 360, 1455, 255);
+  scrBckBrightness = MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, kStartBackBrightness,
+                                   360, 840, 1455, 255);
+  scrGridBrightness = MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, kStartGridBrightness,
+                                    360, 360, 1455, 255);
   Label8 = MakeLabel(frmBrightness, "Back", 2040, 840, 615, 255);
   Label7 = MakeLabel(frmBrightness, "Grid", 2040, 360, 615, 255);
 

@@ -102,6 +102,13 @@ class BlockPath {
   std::span<const double> trace1() const {
     return {trace1_.data(), static_cast<std::size_t>(bins_ / 2 + 1)};
   }
+  // The last block's plot points as ScaleTraces left them (kTraceArraySize each; trace 1's end
+  // marker after its last point) and the kept peak position, for PlotTraces.
+  const double* x1() const { return x1_.data(); }
+  const double* y1() const { return y1_.data(); }
+  const double* x2() const { return x2_.data(); }
+  const double* y2() const { return y2_.data(); }
+  const std::string& label10() const { return label10_; }
 
  private:
   std::int32_t rate_;

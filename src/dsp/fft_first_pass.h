@@ -75,10 +75,12 @@ template <bool kDirect>
     for (int half = 0; half < 8; half += 4) {
       chains.TickEvery();
       const auto src_r = [&](int k) {
-        return kDirect ? re + kRev3[k] * q + b + half : tile_r[k] + half;
+        const int row = kRev3[k] * q + b + half;
+        return kDirect ? re + row : tile_r[k] + half;
       };
       const auto src_i = [&](int k) {
-        return kDirect ? im + kRev3[k] * q + b + half : tile_i[k] + half;
+        const int row = kRev3[k] * q + b + half;
+        return kDirect ? im + row : tile_i[k] + half;
       };
       V4 r0 = Load(src_r(0)), r1 = Load(src_r(1)), r2 = Load(src_r(2)), r3 = Load(src_r(3)),
          r4 = Load(src_r(4)), r5 = Load(src_r(5)), r6 = Load(src_r(6)), r7 = Load(src_r(7));

@@ -20,6 +20,7 @@ namespace {
 // caller's arrays. Every call derives its twiddles afresh from one cosine and one sine per
 // stage: nothing is kept from one call to the next.
 [[gnu::always_inline]] inline void VectorFftBody(int n, int m, double* re, double* im) {
+  if (m < 6 || m > 14) return;  // 64..16384 points: eight rows of eight in the first pass
   const WorkArrays w = PlaceWorkArrays(re);
   double step_r[16], step_i[16];
   for (int stage = 1; stage <= m; ++stage)

@@ -58,13 +58,14 @@ inline constexpr int kBlockLog = 10;
       const V4 w1r = Load(twr + h + j), w1i = Load(twi + h + j);
       Butterfly(r0, m0, r1, m1, w1r, w1i);
       Butterfly(r2, m2, r3, m3, w1r, w1i);
-      const V4 w2r = Load(twr + 2 * h + j), w2i = Load(twi + 2 * h + j);
+      const int j2 = 2 * h + j, j3 = 3 * h + j;  // twiddle j of the stages with half-span 2h, 3h
+      const V4 w2r = Load(twr + j2), w2i = Load(twi + j2);
       Butterfly(r0, m0, r2, m2, w2r, w2i);
       Store(dre + i0, r0);
       Store(dim + i0, m0);
       Store(dre + i2, r2);
       Store(dim + i2, m2);
-      const V4 w3r = Load(twr + 3 * h + j), w3i = Load(twi + 3 * h + j);
+      const V4 w3r = Load(twr + j3), w3i = Load(twi + j3);
       Butterfly(r1, m1, r3, m3, w3r, w3i);
       Store(dre + i1, r1);
       Store(dim + i1, m1);

@@ -5,13 +5,15 @@
 //   (sr, si)   (cos, -sin) of 3.14159 / h; 3.14159 is the transform's own angle constant
 #include "dsp/fft_twiddles.h"
 
-#include <cmath>
+#include "support/portable_math.h"
 
 namespace quorvel::fft_detail {
 
-[[gnu::noipa]] void StageStep(int half, double* sr, double* si) {
-  *sr = std::cos(3.14159 / half);
-  *si = -std::sin(3.14159 / half);
+void StageStep(int half, double* sr, double* si) {
+  double sine = 0, cosine = 0;
+  PortableSinCos(3.14159 / half, sine, cosine);
+  *sr = cosine;
+  *si = -sine;
 }
 
 }  // namespace quorvel::fft_detail

@@ -18,9 +18,9 @@
 
 namespace quorvel::fft_detail {
 
-// The rotation step of the stage with half-span `half`: (cos, -sin) of 3.14159 / half. Out of
-// line and never specialised on its argument, so cos and sin always come from the run-time
-// library rather than from constant folding, which may round differently.
+// The rotation step of the stage with half-span `half`: (cos, -sin) of 3.14159 / half, from the
+// core's own sine and cosine: C libraries differ here (mingw-w64's sine of 3.14159 and cosine of
+// 3.14159 / 2 are not glibc's), and the transform must give the same bits in every build.
 void StageStep(int half, double* sr, double* si);
 
 // Butterfly-loop iterations between two batches, by log2(n) (used from 64 points on). Paced so
@@ -35,15 +35,15 @@ inline constexpr int kPace[15] = {1, 1, 1, 1, 1, 1, 2, 1, 3, 1, 2, 2, 2, 3, 3};
 // from the butterfly loops (Tick, TickEvery); Ensure(stage) completes a stage's chain before the
 // first pass that reads it. The members that take or return vectors are always_inline.
 struct Chains {
+  V4 u;         // (A ur, A ui, B ur, B ui): the current twiddles
+  V4 s_r, s_i;  // (sr, sr, sr, sr) and (-si, si, -si, si) of A and B
   double* twr;
   std::ptrdiff_t im_offset;  // twi - twr
   const double* step_r;      // [stage] = sr
   const double* step_i;      // [stage] = si
-  int m;
-  V4 u;         // (A ur, A ui, B ur, B ui): the current twiddles
-  V4 s_r, s_i;  // (sr, sr, sr, sr) and (-si, si, -si, si) of A and B
   double* pa;   // where A's and B's next four real parts go; once B has no stage left it
   double* pb;   // copies A (same twiddle, step and place), so it writes the very same values
+  int m;
   int a_left, b_left;  // batches left in A and in B's current stage
   int b_stage;         // B's stage (0 once done)
   unsigned ready;      // bit s set when stage s is complete
@@ -100,7 +100,7 @@ struct Chains {
     }
   }
   [[gnu::always_inline]] inline V4 StepBoth(const V4& x) const {
-    return s_r * x + s_i * __builtin_shuffle(x, I4{1, 0, 3, 2});
+    return s_r * x + s_i * __builtin_shufflevector(x, x, 1, 0, 3, 2);
   }
   // Four steps; two shuffle rounds split them into four consecutive (re) and (im) per chain.
   [[gnu::always_inline]] inline void Batch() {
@@ -109,14 +109,14 @@ struct Chains {
     const V4 x2 = StepBoth(x1);
     const V4 x3 = StepBoth(x2);
     u = StepBoth(x3);
-    const V4 r01 = __builtin_shuffle(x0, x1, I4{0, 4, 2, 6});
-    const V4 i01 = __builtin_shuffle(x0, x1, I4{1, 5, 3, 7});
-    const V4 r23 = __builtin_shuffle(x2, x3, I4{0, 4, 2, 6});
-    const V4 i23 = __builtin_shuffle(x2, x3, I4{1, 5, 3, 7});
-    Store(pa, __builtin_shuffle(r01, r23, I4{0, 1, 4, 5}));
-    Store(pa + im_offset, __builtin_shuffle(i01, i23, I4{0, 1, 4, 5}));
-    Store(pb, __builtin_shuffle(r01, r23, I4{2, 3, 6, 7}));
-    Store(pb + im_offset, __builtin_shuffle(i01, i23, I4{2, 3, 6, 7}));
+    const V4 r01 = __builtin_shufflevector(x0, x1, 0, 4, 2, 6);
+    const V4 i01 = __builtin_shufflevector(x0, x1, 1, 5, 3, 7);
+    const V4 r23 = __builtin_shufflevector(x2, x3, 0, 4, 2, 6);
+    const V4 i23 = __builtin_shufflevector(x2, x3, 1, 5, 3, 7);
+    Store(pa, __builtin_shufflevector(r01, r23, 0, 1, 4, 5));
+    Store(pa + im_offset, __builtin_shufflevector(i01, i23, 0, 1, 4, 5));
+    Store(pb, __builtin_shufflevector(r01, r23, 2, 3, 6, 7));
+    Store(pb + im_offset, __builtin_shufflevector(i01, i23, 2, 3, 6, 7));
     pa += 4;
     pb += 4;
     if (--b_left == 0) [[unlikely]] {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "support/portable_math.h"
+
 namespace quorvel {
 
 std::int32_t ClimbToLocalMaximum(const double* levels_db, std::int32_t half_n, std::int32_t bin) {
@@ -36,7 +38,9 @@ namespace {
 // sample, which stays accurate to about 1e-12 over 16384 samples.
 double PowerAt(const double* x, std::int32_t n, double bin) {
   const double w = -2 * std::numbers::pi * bin / n;
-  const double cr = std::cos(w), ci = std::sin(w);
+  // Same bits in every build: the C libraries' sine and cosine differ in the last place.
+  double cr, ci;
+  PortableSinCos(w, ci, cr);
   double pr = 1, pi = 0, sr = 0, si = 0;
   for (std::int32_t t = 0; t < n; ++t) {
     sr += x[t] * pr;

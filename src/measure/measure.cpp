@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "audio/block_stream.h"
 #include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 #include "presets/belt_tension.h"
@@ -267,33 +268,23 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurem
   Resampler resampler(source.rate(), rate, error);
   if (!resampler.ok()) return false;
 
-  BlockPath path(rate, bins);
-  const auto n = static_cast<std::size_t>(bins);
-  std::vector<std::int16_t> pending;
-  pending.reserve(2 * n);
+  BlockStream stream(rate, bins);
   const auto sink = [&](std::span<const std::int16_t> samples) {
     m.samples += static_cast<std::int64_t>(samples.size());
-    pending.insert(pending.end(), samples.begin(), samples.end());
-    std::size_t used = 0;
-    for (; pending.size() - used >= n; used += n) {
+    const std::lock_guard one_at_a_time(BlockPathLock());
+    stream.Push(samples, [&](const BlockReading& reading) {
       const auto index = static_cast<std::int64_t>(m.blocks.size());
-      BlockReading reading;
-      {
-        const std::lock_guard one_at_a_time(BlockPathLock());
-        reading = path.Process(std::span<const std::int16_t>(pending.data() + used, n));
-      }
       m.blocks.push_back(BlockLine{
           .index = index,
           .start_s = static_cast<double>(index) * bins / rate,
-          .reading = std::move(reading),
+          .reading = reading,
       });
-    }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    });
   };
   const Conversion c = ConvertSound(source, resampler, sink);
   m.file_frames = c.file_frames;
   m.read_error = c.read_error;
-  m.dropped_samples = static_cast<std::int64_t>(pending.size());
+  m.dropped_samples = static_cast<std::int64_t>(stream.pending());
   if (!c.convert_error.empty()) {
     error = c.convert_error;
     return false;

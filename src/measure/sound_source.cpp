@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/block_stream.h"
+
 namespace quorvel::measure {
 namespace {
 
@@ -169,14 +171,6 @@ std::size_t SoundSource::ReadMono(float* out, std::size_t max_frames) {
 
 // ---------------------------------------------------------------------------------------------
 
-std::int16_t Quantise(float x) {
-  if (std::isnan(x)) return 0;
-  const float v = std::nearbyint(x * 32768.0f);  // the default rounding: halves to even
-  if (v >= 32767.0f) return 32767;
-  if (v <= -32768.0f) return -32768;
-  return static_cast<std::int16_t>(v);
-}
-
 Resampler::Resampler(std::int32_t in_rate, std::int32_t out_rate, std::string& error) {
   if (in_rate <= 0 || out_rate <= 0) {
     error_ = error = "has no usable sample rate";
@@ -211,7 +205,7 @@ Resampler::~Resampler() {
 bool Resampler::Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out) {
   if (!ok()) return false;
   if (copy_) {
-    for (float x : in) out.push_back(Quantise(x));
+    for (float x : in) out.push_back(QuantiseSample(x));
     return true;
   }
   // A null input tells the converter the input has ended; it then gives up its tail.
@@ -225,7 +219,7 @@ bool Resampler::Push(std::span<const float> in, bool last, std::vector<std::int1
       error_ = std::string("cannot be resampled: ") + why;
       return false;
     }
-    for (std::size_t i = 0; i < made; ++i) out.push_back(Quantise(buffer_[i]));
+    for (std::size_t i = 0; i < made; ++i) out.push_back(QuantiseSample(buffer_[i]));
     if (last) {
       if (made == 0) return true;
       continue;

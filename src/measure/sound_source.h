@@ -51,8 +51,8 @@ class SoundSource {
 
 // Streaming conversion of mono samples at `in_rate` to signed 16-bit at `out_rate`: resampled with
 // libsoxr at its high quality (20 bits, linear phase, the converter's delay taken out; a plain copy
-// when the rates are equal), then x * 32768 rounded to nearest (halves to even) and clamped to
-// -32768..32767. Mixing to mono first is exact: resampling is linear.
+// when the rates are equal), then quantised as a 16-bit capture stores a sample (QuantiseSample,
+// audio/block_stream.h). Mixing to mono first is exact: resampling is linear.
 class Resampler {
  public:
   // `error` is set (and ok() false) when the two rates are more than 256 times apart or the
@@ -76,9 +76,6 @@ class Resampler {
   ::soxr* soxr_ = nullptr;
   std::vector<float> buffer_;
 };
-
-// One sample in -1..1 as a 16-bit capture stores it.
-std::int16_t Quantise(float x);
 
 // What reading a whole source gave.
 struct Conversion {

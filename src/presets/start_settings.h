@@ -31,6 +31,11 @@ inline constexpr std::int16_t kStartPosH = 1;
 inline constexpr float kStartRefLevel = 0.0f;
 inline constexpr float kStartDbPerDiv = 10.0f;
 
+// The plot's greys at start-up (the two brightness bars, 0..255; GreyFromBrightness makes the
+// colour): a black back and a dark grey grid.
+inline constexpr std::int32_t kStartBackBrightness = 0;
+inline constexpr std::int32_t kStartGridBrightness = 70;
+
 namespace start_settings_detail {
 template <std::size_t N>
 constexpr bool Offers(const std::int32_t (&values)[N], std::int32_t value) {

@@ -6,12 +6,21 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
-
-namespace quorvel {
-namespace {
+#include <version>
 
 // Number texts here always use '.', whatever LC_NUMERIC the process runs with (a GUI toolkit
 // switches it to the user's locale): std::from_chars and std::to_chars never look at the locale.
+// A C++ library without them for doubles (libc++ in the WebAssembly build) has a C library with
+// no numeric locale but "C" (emscripten's musl), so there strtod and snprintf are just as
+// locale-free and give the same texts and values.
+#if !defined(__cpp_lib_to_chars)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#endif
+
+namespace quorvel {
+namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -49,12 +58,40 @@ std::optional<Int> RoundTo(double v) {
   return static_cast<Int>(r);
 }
 
+// The digits of printf's %.*G in the C locale ("1.234568E+07", "0.5", "INF").
+std::string GeneralFormat(double v, int digits) {
+  char buf[64];
+#if defined(__cpp_lib_to_chars)
+  // The general format with a precision writes the digits of printf's %.*g.
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
+  return {buf, end};
+#else
+  const int length = std::snprintf(buf, sizeof buf, "%.*G", digits, v);
+  return {buf, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof buf) - 1))};
+#endif
+}
+
+// The double nearest to `num` ([-] digits [. digits] [e [sign] digits]); false, with `value`
+// untouched, when that lies beyond a double's range (too large, or too small to be anything but
+// zero).
+bool ReadDouble(const std::string& num, double& value) {
+#if defined(__cpp_lib_to_chars)
+  return std::from_chars(num.data(), num.data() + num.size(), value).ec !=
+         std::errc::result_out_of_range;
+#else
+  errno = 0;
+  const double read = std::strtod(num.c_str(), nullptr);
+  // strtod also flags a result between zero and the smallest normal double, which from_chars
+  // gives as it is.
+  if (errno == ERANGE && (read == 0 || std::isinf(read))) return false;
+  value = read;
+  return true;
+#endif
+}
+
 std::string FormatG(double v, int digits, std::string_view decimal_sep) {
   if (v == 0) return "0";  // also turns -0 into "0"
-  char buf[64];
-  // The general format with a precision writes the digits of printf's %.*g in the C locale.
-  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits).ptr;
-  std::string s(buf, end);
+  std::string s = GeneralFormat(v, digits);
   // Capitals as %G writes them ("1E+10", "INF"); the exponent keeps its sign and two digits.
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   // The separator is text: U+066B, for one, takes two bytes.
@@ -133,9 +170,7 @@ double Val(std::string_view text) {
     if (exp_digits > 0) num += exp;
   }
   double value = 0;
-  const std::from_chars_result read =
-      std::from_chars(num.data(), num.data() + num.size(), value);
-  if (read.ec == std::errc::result_out_of_range) {
+  if (!ReadDouble(num, value)) {
     // Beyond a double: infinity when too large, zero when too small, with the text's sign.
     value = LeadingDecimalExponent(num) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     if (num[0] == '-') value = -value;

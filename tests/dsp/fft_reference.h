@@ -8,11 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/portable_math.h"
+
 namespace quorvel::test {
 
 // Bit-reversal permutation of re/im (indices 0..n-1) by the swap loop; when `exchanges` is given,
 // each exchanged pair (i, j) is appended in the order the loop makes it.
-[[gnu::noipa]] inline void ReferenceBitReverse(
+inline void ReferenceBitReverse(
     std::int16_t n, double* re, double* im, std::vector<std::pair<int, int>>* exchanges = nullptr) {
   const std::int16_t nd2 = n / 2;
   std::int16_t j = nd2;
@@ -31,9 +33,9 @@ namespace quorvel::test {
   }
 }
 
-// Forward transform of n points (power of two 2..16384), in place. noipa keeps the compiler from
-// specialising it for a constant n and folding cos/sin at compile time.
-[[gnu::noipa]] inline void ReferenceFft(std::int16_t n, double* re, double* im) {
+// Forward transform of n points (power of two 2..16384), in place. Cos and sin are the core's own,
+// which every build computes alike (the C libraries do not).
+inline void ReferenceFft(std::int16_t n, double* re, double* im) {
   const std::int16_t nm1 = n - 1;
   const auto m =
       static_cast<std::int16_t>(std::nearbyint(std::log(static_cast<double>(n)) / std::log(2.0)));
@@ -43,8 +45,10 @@ namespace quorvel::test {
     const std::int16_t le2 = le / 2;
     double ur = 1.0;
     double ui = 0.0;
-    const double sr = std::cos(3.14159 / le2);
-    const double si = -std::sin(3.14159 / le2);
+    double sine = 0, cosine = 0;
+    PortableSinCos(3.14159 / le2, sine, cosine);
+    const double sr = cosine;
+    const double si = -sine;
     for (std::int16_t J = 1; J <= le2; ++J) {
       for (std::int16_t t = J - 1; t <= nm1; t += le) {
         const std::int16_t ip = t + le2;

@@ -15,6 +15,7 @@
 
 #include "dsp/fft_paths.h"
 #include "dsp/fft_reference.h"
+#include "dsp/fft_twiddles.h"
 
 using namespace quorvel;
 using quorvel::test::ReferenceBitReverse;
@@ -115,6 +116,34 @@ TEST(FftKnownAnswers, ToneOnBinThreeAtSixtyFourPoints) {
       if (k == 3 || k == 61) continue;
       EXPECT_LT(std::hypot(s.re[k], s.im[k]), 32 * 1e-4) << c.name << " k=" << k;
     }
+  }
+}
+
+// The stages' rotation steps are the correctly rounded cos and sin (worked out to 60 digits apart
+// from any library), in every build: glibc gives these too, mingw-w64's library does not for the
+// first two, which once made the Windows build's transform differ.
+TEST(FftKnownAnswers, StageStepsAreTheCorrectlyRoundedCosineAndSine) {
+  struct Case { int half; double sr, si; } cases[] = {
+      {1, -0x1.fffffffff8420p-1, -0x1.6428a6aa44cd0p-19},
+      {2, 0x1.6428a6aa4625bp-20, -0x1.fffffffffe108p-1},
+      {4, 0x1.6a09f6256d727p-1, -0x1.6a09d6aa7957fp-1},
+      {8, 0x1.d906c13587117p-1, -0x1.87de15da26a05p-2},
+      {16, 0x1.f6297e15647e0p-1, -0x1.8f8b6df18ee0cp-3},
+      {32, 0x1.fd88da82e4104p-1, -0x1.917a559b817c7p-4},
+      {64, 0x1.ff621e4910aaep-1, -0x1.91f648d5304eap-5},
+      {128, 0x1.ffd8860cab9bdp-1, -0x1.92154939635c3p-6},
+      {256, 0x1.fff6216ad0e5ep-1, -0x1.921d098bcfe67p-7},
+      {512, 0x1.fffd88592e978p-1, -0x1.921ef9a40112bp-8},
+      {1024, 0x1.ffff6216334bcp-1, -0x1.921f75aa46be9p-9},
+      {2048, 0x1.ffffd8858b4d5p-1, -0x1.921f94abdbbfap-10},
+      {4096, 0x1.fffff62162bb0p-1, -0x1.921f9c6c41394p-11},
+      {8192, 0x1.fffffd8858ad4p-1, -0x1.921f9e5c5a9b4p-12},
+  };
+  for (const Case& c : cases) {
+    double sr = 0, si = 0;
+    fft_detail::StageStep(c.half, &sr, &si);
+    EXPECT_EQ(sr, c.sr) << "half=" << c.half;
+    EXPECT_EQ(si, c.si) << "half=" << c.half;
   }
 }
 

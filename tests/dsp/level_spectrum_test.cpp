@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsp/fft.h"
+#include "support/portable_math.h"
 
 using namespace quorvel;
 
@@ -65,7 +66,8 @@ TEST(Levels, FullScaleSineOnABinReadsTwentyLogHalfN) {
 
 TEST(Levels, EvaluationOrderIsFloorOnMagnitudeThenNaturalLogOverLnTen) {
   // Bit-exact against the formula spelled out in its order: magnitude from both parts, 1E-07
-  // added to the magnitude, 20 * ln(...), then divided by ln 10.
+  // added to the magnitude, 20 * ln(...), then divided by ln 10 (the core's own logarithm, the
+  // same in every build).
   struct Bin {
     double re, im;
   } bins[] = {{3.0, -4.0},     {1e-9, 0.0}, {0.0, -2.5e-8},
@@ -78,7 +80,8 @@ TEST(Levels, EvaluationOrderIsFloorOnMagnitudeThenNaturalLogOverLnTen) {
   f.Merge(10, TraceMode::Normal);
   for (int i = 0; i < 6; ++i) {
     const double x = bins[i].re, y = bins[i].im;
-    EXPECT_EQ(f.trace1[i], 20 * std::log(std::sqrt(x * x + y * y) + 1E-07) / std::log(10.0)) << i;
+    EXPECT_EQ(f.trace1[i], 20 * PortableLog(std::sqrt(x * x + y * y) + 1E-07) / PortableLog(10.0))
+        << i;
   }
   EXPECT_NEAR(f.trace1[0], 20 * std::log10(5.0), 1e-6);
   EXPECT_NEAR(f.trace1[1], 20 * std::log10(1.01e-7), 1e-9);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "audio/block_stream.h"
 #include "measure/sound_files.h"
 #include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
@@ -105,7 +106,8 @@ TEST(MeasureRecording, ConvertsToTheExactSineAtTheMeasuringRate) {
     const auto exact = Tone(c.hz, amplitude);
     int worst = 0;
     for (std::size_t k = 551; k + 551 < samples.size(); ++k)  // the edges ring: 0.1 s left out
-      worst = std::max(worst, std::abs(samples[k] - Quantise(static_cast<float>(exact(k / 5512.0)))));
+      worst = std::max(
+          worst, std::abs(samples[k] - QuantiseSample(static_cast<float>(exact(k / 5512.0)))));
     EXPECT_LE(worst, 1);
   }
 }

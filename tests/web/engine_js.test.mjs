@@ -1,0 +1,135 @@
+// engine.js as the page sees it: the start settings and models from the core, what configure
+// takes, what push returns, and how drawPlot paints the core's plot calls on a canvas.
+//
+//   QUORVEL_WEB_CORE=build-web/core node --test tests/web/engine_js.test.mjs
+import assert from 'node:assert/strict';
+import { resolve } from 'node:path';
+import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+const coreDir = process.env.QUORVEL_WEB_CORE;
+if (!coreDir) throw new Error('set QUORVEL_WEB_CORE');
+const { createEngine } = await import(pathToFileURL(resolve(coreDir, 'engine.js')).href);
+
+// A CanvasRenderingContext2D that keeps the strokes and fills it is asked for.
+function recordingContext() {
+  const ctx = {
+    strokes: [], fills: [], path: [], saved: 0,
+    save() { this.saved++; }, restore() { this.saved--; }, setTransform() {},
+    beginPath() { this.path = []; },
+    moveTo(x, y) { this.path.push(['M', x, y]); },
+    lineTo(x, y) { this.path.push(['L', x, y]); },
+    stroke() {
+      this.strokes.push({ color: this.strokeStyle, width: this.lineWidth, path: this.path });
+    },
+    fillRect(x, y, w, h) { this.fills.push({ color: this.fillStyle, rect: [x, y, w, h] }); },
+  };
+  return ctx;
+}
+
+function tone(hz, rate, n, amplitude) {
+  const raw = (i) => Math.round(amplitude * 32767 * Math.sin(2 * Math.PI * hz * i / rate));
+  return Float32Array.from({ length: n }, (_, i) => raw(i) / 32768);
+}
+
+test('start settings and models come from the core, read-only', async () => {
+  const engine = await createEngine();
+  const s = engine.startSettings;
+  assert.ok(s.rates.includes(s.rate) && s.lengths.includes(s.bins));
+  assert.ok(s.model >= 0 && s.model < engine.models.length);
+  const lv = engine.models.find((m) => m.name === '800 2V');
+  assert.deepEqual(lv, { name: '800 2V', targetH: 145, targetV: 160 });
+  assert.throws(() => s.rates.push(1));  // modules are strict: a frozen array throws
+  assert.throws(() => { engine.models[0].targetH = 1; });
+});
+
+test('configure takes the listed rates and lengths and nothing else', async () => {
+  const engine = await createEngine();
+  const cases = [
+    [48000, 64, true], [5512, 16384, true], [5512.5, 8192, false], ['5512', 8192, false],
+    [5512, 100, false], [8000, 8192, false], [NaN, 8192, false], [5512, undefined, false],
+  ];
+  for (const [rate, bins, taken] of cases) {
+    assert.equal(engine.configure(rate, bins), taken, `${rate} ${bins}`);
+  }
+});
+
+test('push returns the blocks it finished, numbered, with the core\'s fields', async () => {
+  const engine = await createEngine();
+  assert.ok(engine.configure(5512, 1024));
+  assert.deepEqual(engine.push(new Float32Array(0)), []);
+  const samples = tone(124.5, 5512, 2500, 0.7);
+  const results = [
+    ...engine.push(samples.subarray(0, 1000)),
+    ...engine.push(Array.from(samples.subarray(1000))),  // a plain array too
+  ];
+  assert.equal(results.length, 2);
+  assert.deepEqual(results.map((r) => [r.index, r.startSample]), [[0, 0], [1, 1024]]);
+  for (const r of results) {
+    assert.equal(r.readingHz, Number(r.readout));
+    assert.equal(typeof r.estimateHz, 'number');
+    assert.ok(Math.abs(r.estimateHz - 124.5) < 0.5, `${r.estimateHz}`);
+    assert.equal(r.ownPeak, true);
+    assert.equal(r.overload, true);
+    assert.equal(r.traceColor, 0x0000ff);
+  }
+  engine.reset();
+  assert.deepEqual(engine.push(new Float32Array(1023)), []);
+  const after = engine.push(new Float32Array(1));
+  assert.deepEqual(after.map((r) => [r.index, r.startSample]), [[2, 2500]]);
+});
+
+// 600 x 300 CSS pixels at a device pixel ratio of 2: 1200 x 600 pixels for the 1200 x 1200 plot
+// units from -100, lines two pixels wide on pixel edges.
+test('drawPlot paints the empty grid with the red target line before any block', async () => {
+  const engine = await createEngine();
+  engine.setTarget(160);
+  const ctx = recordingContext();
+  engine.drawPlot(ctx, 600, 300, 2);
+  assert.equal(ctx.saved, 0);
+  assert.deepEqual(ctx.fills, [{ color: 'rgb(0,0,0)', rect: [0, 0, 1200, 600] }]);
+  const grid = ctx.strokes.filter((s) => s.color === 'rgb(70,70,70)');
+  assert.equal(grid.length, 1);
+  assert.equal(grid[0].path.length, 2 * 22);
+  assert.deepEqual(grid[0].path.slice(0, 2), [['M', 100, 50], ['L', 100, 550]]);  // x = 0 (50 Hz)
+  const red = ctx.strokes.filter((s) => s.color === 'rgb(255,0,0)');
+  // (160 - 50) * 6.6667 = 733.337 units, + 100 = 833.337 px; y from -20 to 1020 units
+  assert.deepEqual(red, [
+    { color: 'rgb(255,0,0)', width: 2, path: [['M', 833, 40], ['L', 833, 560]] },
+  ]);
+});
+
+test('drawPlot paints a block\'s trace in its colour, the yellow marker last', async () => {
+  const engine = await createEngine();
+  assert.ok(engine.configure(5512, 8192));
+  engine.setTarget(110);
+  const [result] = engine.push(tone(124.5, 5512, 8192, 0.3));
+  assert.equal(result.readout, '124');
+  const ctx = recordingContext();
+  engine.drawPlot(ctx, 1200, 1200, 1);
+  const green = ctx.strokes.find((s) => s.color === 'rgb(16,255,16)');
+  assert.ok(green && green.path.length > 2 * 200, 'a segment per bin from 50 to 200 Hz');
+  assert.equal(green.width, 1);
+  const marker = ctx.strokes.at(-1);
+  assert.equal(marker.color, 'rgb(255,255,0)');
+  const x = marker.path[0][1];
+  assert.equal(x % 1, 0.5, 'on a pixel centre');
+  assert.ok(Math.abs((x - 100) / 6.6667 + 50 - 124.5) < 0.7, `marker at ${x}`);
+});
+
+test('advice and tension are the core\'s, null or NaN for what it does not take', async () => {
+  const engine = await createEngine();
+  assert.equal(engine.advice(124, 110), '124 Hz, target 110: 14 Hz above, slacken the belt');
+  assert.equal(engine.estimateAdvice(98.04, 110),
+    '98.0 Hz, target 110: 12.0 Hz below, tighten the belt');
+  for (const [reading, target] of [[124.5, 110], ['x', 110], [undefined, 110], [124, Infinity]]) {
+    assert.equal(engine.advice(reading, target), null, `${reading} ${target}`);
+  }
+  assert.equal(engine.estimateAdvice(NaN, 110), null);
+  assert.ok(Math.abs(engine.tension(200, 75, 110) - 145.2) < 1e-9);
+  assert.ok(Math.abs(engine.frequency(200, 75, 145.2) - 110) < 1e-9);
+  const limits = engine.spanLimits;
+  assert.ok(Number.isNaN(engine.tension(limits.maxSpanMm * 2, 75, 110)));
+  assert.ok(Number.isNaN(engine.frequency(200, 75, limits.maxTensionN * 2)));
+  assert.ok(limits.minSpanMm > 0 && limits.minSpanMm < limits.maxSpanMm);
+});

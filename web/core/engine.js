@@ -1,0 +1,212 @@
+// Quorvel's core for the web page: the desktop window's block path, readout and plot, compiled to
+// WebAssembly (quorvel_core.js + quorvel_core.wasm beside this file). Every rule the page shows
+// comes from here: the start settings, the model table, the reading of a block and the plot.
+// Runs in a browser's main thread and under node (20 and later).
+import createQuorvelCore from './quorvel_core.js';
+
+// &H00BBGGRR (red in the low byte) as a CSS colour.
+function cssColor(bgr) {
+  return `rgb(${bgr & 0xff},${(bgr >> 8) & 0xff},${(bgr >> 16) & 0xff})`;
+}
+
+// Resolves to the engine once the module is compiled. `options` go to the emscripten module
+// (e.g. `wasmBinary` to hand it the compiled bytes, `locateFile` to find quorvel_core.wasm
+// elsewhere).
+export async function createEngine(options = {}) {
+  const settings = { ...options };
+  // The module is built for the web, where it fetches its .wasm; node's fetch cannot read a file,
+  // so under node the bytes are read here and handed over.
+  if (!settings.wasmBinary && typeof process === 'object' && process.versions?.node) {
+    const { readFile } = await import('node:fs/promises');
+    settings.wasmBinary = await readFile(new URL('./quorvel_core.wasm', import.meta.url));
+  }
+  const core = await createQuorvelCore(settings);
+  const call = (name, ret, args = []) => core.cwrap(name, ret, args);
+  const c = {
+    resultFields: call('qv_result_fields', 'number'),
+    callFloats: call('qv_call_floats', 'number'),
+    rateCount: call('qv_rate_count', 'number'),
+    rate: call('qv_rate', 'number', ['number']),
+    lengthCount: call('qv_length_count', 'number'),
+    length: call('qv_length', 'number', ['number']),
+    startRate: call('qv_start_rate', 'number'),
+    startBins: call('qv_start_bins', 'number'),
+    startModel: call('qv_start_model', 'number'),
+    startPositionH: call('qv_start_position_h', 'number'),
+    modelCount: call('qv_model_count', 'number'),
+    modelName: call('qv_model_name', 'string', ['number']),
+    modelTarget: call('qv_model_target', 'number', ['number', 'number']),
+    configure: call('qv_configure', 'number', ['number', 'number']),
+    setTarget: call('qv_set_target', null, ['number']),
+    reset: call('qv_reset', null),
+    input: call('qv_input', 'number', ['number']),
+    push: call('qv_push', 'number', ['number']),
+    results: call('qv_results', 'number'),
+    readout: call('qv_readout', 'string', ['number']),
+    draw: call('qv_draw', 'number'),
+    calls: call('qv_calls', 'number'),
+    advice: call('qv_advice', 'string', ['number', 'number', 'number']),
+    tension: call('qv_tension', 'number', ['number', 'number', 'number']),
+    frequency: call('qv_frequency', 'number', ['number', 'number', 'number']),
+    limit: call('qv_limit', 'number', ['number']),
+  };
+  const fields = c.resultFields();
+  const callFloats = c.callFloats();
+  const list = (count, item) => Array.from({ length: count() }, (_, i) => item(i));
+
+  const startSettings = Object.freeze({
+    rates: Object.freeze(list(c.rateCount, c.rate)),
+    lengths: Object.freeze(list(c.lengthCount, c.length)),
+    rate: c.startRate(),
+    bins: c.startBins(),
+    model: c.startModel(),
+    positionH: c.startPositionH() === 1,
+  });
+  const models = Object.freeze(list(c.modelCount, (i) => Object.freeze({
+    name: c.modelName(i),
+    targetH: c.modelTarget(i, 1),
+    targetV: c.modelTarget(i, 0),
+  })));
+
+  const [minSpanMm, maxSpanMm, minMassGPerM, maxMassGPerM, minTensionN, maxTensionN] =
+    [0, 1, 2, 3, 4, 5].map(c.limit);
+  const spanLimits = Object.freeze({
+    minSpanMm, maxSpanMm, minMassGPerM, maxMassGPerM, minTensionN, maxTensionN,
+  });
+  const text = (line) => (line === '' ? null : line);
+
+  return {
+    startSettings,
+    models,
+    spanLimits,
+
+    // A rate and an FFT length from the start lists: true, and a fresh block and kept peak, as a
+    // new recording; anything else: false, and nothing changes.
+    configure(rate, bins) {
+      return Number.isInteger(rate) && Number.isInteger(bins) && c.configure(rate, bins) === 1;
+    },
+
+    // The target frequency in Hz, for the red line.
+    setTarget(hz) {
+      c.setTarget(Number(hz));
+    },
+
+    // Drops the unfinished block (Stop); the kept peak and the plot stay.
+    reset() {
+      c.reset();
+    },
+
+    // Samples in -1..1 (a Float32Array or an array of numbers, any length), quantised to 16 bits
+    // in the core and appended to the current block. Returns the blocks they finished, oldest
+    // first.
+    push(samples) {
+      const n = samples.length;
+      if (!n) return [];
+      // qv_input may grow the module's memory, which replaces the heap views: read them after.
+      const at = c.input(n) >> 2;
+      core.HEAPF32.set(samples, at);
+      const count = c.push(n);
+      const base = c.results() >> 3;
+      const f = core.HEAPF64;
+      const out = [];
+      for (let i = 0; i < count; ++i) {
+        const r = base + i * fields;
+        out.push({
+          index: f[r],
+          startSample: f[r + 1],
+          readout: c.readout(i),
+          readingHz: f[r + 2],
+          estimateHz: f[r + 3],
+          ownPeak: f[r + 5] === 1,
+          levelDb: f[r + 4],
+          overload: f[r + 7] === 1,
+          traceColor: f[r + 6],
+        });
+      }
+      return out;
+    },
+
+    // The advice line for the whole-hertz reading against a whole-hertz target
+    // ("124 Hz, target 110: 14 Hz above, slacken the belt"); null unless both are whole numbers
+    // within +/-1e9.
+    advice(readingHz, targetHz) {
+      return text(c.advice(Number(readingHz), Number(targetHz), 0));
+    },
+
+    // The advice line for a finer estimate against any target, both to 0.1 Hz
+    // ("124.0 Hz, target 110: 14.0 Hz above, slacken the belt"); null unless both are finite and
+    // within +/-1e9 Hz.
+    estimateAdvice(estimateHz, targetHz) {
+      return text(c.advice(Number(estimateHz), Number(targetHz), 1));
+    },
+
+    // A belt span's tension in newtons when it rings at `hz`, and the frequency it rings at under
+    // `tensionN`; span in millimetres, mass in grams per metre, within spanLimits (NaN outside).
+    tension(spanMm, massGPerM, hz) {
+      return c.tension(Number(spanMm), Number(massGPerM), Number(hz));
+    },
+    frequency(spanMm, massGPerM, tensionN) {
+      return c.frequency(Number(spanMm), Number(massGPerM), Number(tensionN));
+    },
+
+    // The current frame as the plot functions drew it: six floats a call (kind 0 back colour,
+    // 1 scale, 2 clear, 3 line; four arguments in plot units; colour &H00BBGGRR), a copy.
+    plotCalls() {
+      const count = c.draw();
+      const at = c.calls() >> 2;
+      return core.HEAPF32.slice(at, at + count * callFloats);
+    },
+
+    // Paints the current frame on a CanvasRenderingContext2D whose backing store is
+    // cssWidth * devicePixelRatio by cssHeight * devicePixelRatio pixels: the window's plot calls,
+    // mapped from plot units to the canvas, lines one CSS pixel wide.
+    drawPlot(ctx, cssWidth, cssHeight, devicePixelRatio = 1) {
+      const f = this.plotCalls();
+      const count = f.length / callFloats;
+      const width = cssWidth * devicePixelRatio;
+      const height = cssHeight * devicePixelRatio;
+      const lineWidth = Math.max(1, Math.round(devicePixelRatio));
+      // Pixel centres for an odd width, pixel edges for an even one, so lines stay sharp.
+      const snap = (p) => Math.floor(p) + (lineWidth % 2) * 0.5;
+      let left = 0, top = 0, unitsWide = 1, unitsHigh = 1, back = 0;
+      let stroke = -1;  // colour of the open path, -1 when none is open
+      const flush = () => {
+        if (stroke >= 0) ctx.stroke();
+        stroke = -1;
+      };
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.lineWidth = lineWidth;
+      ctx.lineCap = 'square';
+      for (let i = 0; i < count; ++i) {
+        const k = i * callFloats;
+        const kind = f[k];
+        if (kind === 0) {
+          back = f[k + 5];
+        } else if (kind === 1) {
+          if (f[k + 3] !== 0 && f[k + 4] !== 0) {  // no mapping without a size: keep the old one
+            [left, top, unitsWide, unitsHigh] = [f[k + 1], f[k + 2], f[k + 3], f[k + 4]];
+          }
+        } else if (kind === 2) {
+          flush();
+          ctx.fillStyle = cssColor(back);
+          ctx.fillRect(0, 0, width, height);
+        } else {
+          const colour = f[k + 5];
+          if (colour !== stroke) {
+            flush();
+            ctx.strokeStyle = cssColor(colour);
+            ctx.beginPath();
+            stroke = colour;
+          }
+          const x = (u) => snap((u - left) * width / unitsWide);
+          const y = (u) => snap((u - top) * height / unitsHigh);
+          ctx.moveTo(x(f[k + 1]), y(f[k + 2]));
+          ctx.lineTo(x(f[k + 3]), y(f[k + 4]));
+        }
+      }
+      flush();
+      ctx.restore();
+    },
+  };
+}

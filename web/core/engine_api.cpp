@@ -1,0 +1,133 @@
+// The engine's C interface for JavaScript (engine.js calls these through cwrap). One engine per
+// module instance. Numbers cross as int and double; a result is read back as kResultFields
+// doubles, its readout as a C string.
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "presets/belt_presets.h"
+#include "presets/belt_tension.h"
+#include "presets/start_settings.h"
+#include "web/core/engine.h"
+
+namespace {
+
+using quorvel::web::Engine;
+
+Engine& TheEngine() {
+  static Engine engine;
+  return engine;
+}
+
+std::vector<float> g_input;                   // samples handed in by JavaScript
+std::vector<double> g_results;                // kResultFields per result of the last push
+quorvel::web::CallListCanvas g_canvas;        // the last frame's calls
+std::string g_text;                           // the last advice line
+
+// A list's length, and values[i] or 0 for an index outside it.
+template <std::size_t N>
+int Count(const std::int32_t (&)[N]) {
+  return static_cast<int>(N);
+}
+template <std::size_t N>
+int Item(const std::int32_t (&values)[N], int i) {
+  return i >= 0 && static_cast<std::size_t>(i) < N ? values[i] : 0;
+}
+
+// index, start sample, reading (Hz), estimate (Hz), level (dB), own peak (0/1), trace colour,
+// overload (0/1)
+constexpr int kResultFields = 8;
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int qv_result_fields() { return kResultFields; }
+EMSCRIPTEN_KEEPALIVE int qv_call_floats() { return quorvel::web::CallListCanvas::kFloatsPerCall; }
+
+// Start settings: the lists (by index), the start values.
+EMSCRIPTEN_KEEPALIVE int qv_rate_count() { return Count(quorvel::kSampleRates); }
+EMSCRIPTEN_KEEPALIVE int qv_rate(int i) { return Item(quorvel::kSampleRates, i); }
+EMSCRIPTEN_KEEPALIVE int qv_length_count() { return Count(quorvel::kFftLengths); }
+EMSCRIPTEN_KEEPALIVE int qv_length(int i) { return Item(quorvel::kFftLengths, i); }
+EMSCRIPTEN_KEEPALIVE int qv_start_rate() { return quorvel::kStartSampleRate; }
+EMSCRIPTEN_KEEPALIVE int qv_start_bins() { return quorvel::kStartFftLength; }
+EMSCRIPTEN_KEEPALIVE int qv_start_model() { return quorvel::kStartModel; }
+EMSCRIPTEN_KEEPALIVE int qv_start_position_h() { return quorvel::kStartPosH; }
+
+// The preset table, in the window's list order.
+EMSCRIPTEN_KEEPALIVE int qv_model_count() { return static_cast<int>(quorvel::kBeltPresets.size()); }
+EMSCRIPTEN_KEEPALIVE const char* qv_model_name(int i) {
+  if (i < 0 || static_cast<std::size_t>(i) >= quorvel::kBeltPresets.size()) return "";
+  return quorvel::kBeltPresets[static_cast<std::size_t>(i)].model;
+}
+EMSCRIPTEN_KEEPALIVE int qv_model_target(int i, int position_h) {
+  return quorvel::PresetTarget(i, position_h != 0 ? 1 : 0).value_or(0);
+}
+
+EMSCRIPTEN_KEEPALIVE int qv_configure(int rate, int bins) {
+  return TheEngine().Configure(rate, bins) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void qv_set_target(double hz) { TheEngine().SetTarget(hz); }
+EMSCRIPTEN_KEEPALIVE void qv_reset() { TheEngine().Reset(); }
+
+// Room for `count` samples; JavaScript writes them there, then calls qv_push(count).
+EMSCRIPTEN_KEEPALIVE float* qv_input(int count) {
+  if (count > 0 && g_input.size() < static_cast<std::size_t>(count))
+    g_input.resize(static_cast<std::size_t>(count));
+  return g_input.data();
+}
+
+// Pushes the first `count` samples of the input; returns the number of blocks they finished,
+// whose fields are then at qv_results() and readouts at qv_readout(i).
+EMSCRIPTEN_KEEPALIVE int qv_push(int count) {
+  if (count < 0 || static_cast<std::size_t>(count) > g_input.size()) count = 0;
+  Engine& engine = TheEngine();
+  engine.Push(std::span<const float>(g_input.data(), static_cast<std::size_t>(count)));
+  g_results.clear();
+  for (const quorvel::web::BlockResult& r : engine.results()) {
+    g_results.insert(g_results.end(),
+                     {static_cast<double>(r.index), static_cast<double>(r.start_sample),
+                      r.reading_hz, r.reading.estimate_hz, r.reading.peak_level_db,
+                      r.reading.own_peak ? 1.0 : 0.0, static_cast<double>(r.reading.trace_color),
+                      r.reading.trace_color == quorvel::kTraceRed ? 1.0 : 0.0});
+  }
+  return static_cast<int>(engine.results().size());
+}
+EMSCRIPTEN_KEEPALIVE const double* qv_results() { return g_results.data(); }
+EMSCRIPTEN_KEEPALIVE const char* qv_readout(int i) {
+  return TheEngine().results().at(static_cast<std::size_t>(i)).reading.readout.c_str();
+}
+
+// The advice lines: for the whole-hertz reading (estimate 0) or for a finer estimate (1);
+// "" for values the core does not take.
+EMSCRIPTEN_KEEPALIVE const char* qv_advice(double value_hz, double target_hz, int estimate) {
+  g_text = estimate != 0 ? quorvel::web::FineAdvice(value_hz, target_hz)
+                         : quorvel::web::ReadingAdvice(value_hz, target_hz);
+  return g_text.c_str();
+}
+
+// A belt span's tension at a frequency, and its frequency under a tension; NaN outside the ranges.
+EMSCRIPTEN_KEEPALIVE double qv_tension(double span_mm, double mass_g_per_m, double hz) {
+  return quorvel::web::SpanTensionN(span_mm, mass_g_per_m, hz);
+}
+EMSCRIPTEN_KEEPALIVE double qv_frequency(double span_mm, double mass_g_per_m, double tension_n) {
+  return quorvel::web::SpanFrequencyHz(span_mm, mass_g_per_m, tension_n);
+}
+EMSCRIPTEN_KEEPALIVE double qv_limit(int i) {
+  const double limits[] = {quorvel::kMinSpanMm,    quorvel::kMaxSpanMm,  quorvel::kMinMassGPerM,
+                           quorvel::kMaxMassGPerM, quorvel::kMinTensionN, quorvel::kMaxTensionN};
+  return i >= 0 && i < 6 ? limits[i] : 0;
+}
+
+// Records the current frame; returns the number of calls, whose floats are at qv_calls().
+EMSCRIPTEN_KEEPALIVE int qv_draw() {
+  g_canvas.Reset();
+  TheEngine().Draw(g_canvas);
+  return static_cast<int>(g_canvas.count());
+}
+EMSCRIPTEN_KEEPALIVE const float* qv_calls() { return g_canvas.data(); }
+
+}  // extern "C"
