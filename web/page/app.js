@@ -79,6 +79,7 @@ const stats = {
   // of a frame has reached this thread. A block's reading is timed against it.
   arrivalOffsetMs: Infinity,
   blocks: [],  // { index, readout, readingHz, ownPeak, endFrame, overFloorMs }
+  track: null, // the microphone's track while recording (the browser counts its frames)
 };
 window.quorvelStats = stats;
 
@@ -195,7 +196,10 @@ async function start() {
     }
     return;
   }
-  if (mic === opening) setState('running', `Listening at ${rate} Hz`);
+  if (mic === opening) {
+    stats.track = opening.stream.getAudioTracks()[0];
+    setState('running', `Listening at ${rate} Hz`);
+  }
 }
 
 // Stop: releases the microphone; the reading and the plot stay.
