@@ -60,17 +60,22 @@ export async function launch({ wav = null, microphone = true, grantMicrophone = 
   return { browser, close };
 }
 
-// Opens the page and waits until it has settled: 'ready' to Start, or stopped short by a message.
-export async function openPage(browser, url, { width = 360, height = 640, scale = 2, mobile = true } = {}) {
+// Opens the page as a phone would (or as `viewport` says) and waits until it has settled: 'ready'
+// to Start, or stopped short by a message. `prepare(page)` runs before the page loads (scripts
+// that watch it); the page's uncaught errors collect in page.pageErrors.
+export async function openPage(browser, url, { viewport = PHONE, prepare = null } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: mobile, hasTouch: mobile });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.pageErrors = errors;
+  await page.setViewport(viewport);
+  page.pageErrors = [];
+  page.on('pageerror', (e) => page.pageErrors.push(e.message));
+  if (prepare) await prepare(page);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 20000 });
   return page;
 }
+
+export const PHONE = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+export const DESKTOP = { width: 1280, height: 800, deviceScaleFactor: 1 };
 
 export const state = (page) => page.evaluate(() => document.body.dataset.state);
 export const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);

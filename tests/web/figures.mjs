@@ -7,7 +7,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launch, nextBlocks, site, startServer } from './browser.mjs';
+import { launch, nextBlocks, openPage, site, startServer } from './browser.mjs';
 import { plucks, writeWav } from './signals.mjs';
 
 const seconds = Number(process.argv[2] || 60);
@@ -36,10 +36,7 @@ async function loadTimes(server, runs = 5) {
   for (let i = 0; i < runs; i++) {
     const { browser, close } = await launch();
     try {
-      const page = await browser.newPage();
-      await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-      await page.goto(server.url);
-      await page.waitForFunction(() => document.body.dataset.state === 'ready', { timeout: 30000 });
+      const page = await openPage(browser, server.url);
       cold.push(await readyAt(page));
       await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
       await page.reload();
@@ -94,10 +91,7 @@ async function cpuShare(pid, secondsToMeasure) {
 async function recording(server, wav, { rate, bins }) {
   const { browser, close } = await launch({ wav });
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-    await page.goto(server.url);
-    await page.waitForFunction(() => document.body.dataset.state === 'ready', { timeout: 30000 });
+    const page = await openPage(browser, server.url);
     await page.select('#rate', String(rate));
     await page.select('#bins', String(bins));
     const pid = browser.process().pid;

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  gridScale, launch, message, nextBlocks, openPage, out, pickOption, plotPixels, repo, startServer,
+  DESKTOP, gridScale, launch, message, nextBlocks, openPage, out, pickOption, plotPixels, repo, startServer,
   state, strongestColumn, text,
 } from './browser.mjs';
 import { plucks, writeWav } from './signals.mjs';
@@ -93,11 +93,8 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       const { browser, close } = await launch({ wav });
       t.after(async () => { await close(); await server.close(); });
 
-      const tab = await browser.newPage();
-      await watchMicrophone(tab);
-      await tab.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-      await tab.goto(server.url, { waitUntil: 'load' });
-      await tab.waitForFunction(() => document.body.dataset.state === 'ready', { timeout: 20000 });
+      const tab = await openPage(browser, server.url, { prepare: watchMicrophone });
+      assert.equal(await state(tab), 'ready');
       await offlineCopyReady(tab);
       const requestsSince = watchRequests(tab, server);
 
@@ -132,12 +129,7 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       assert.ok(marker >= 0, 'no yellow marker in the plot');
       assert.ok(Math.abs(hzAt(marker) - Number(shown)) <= 1, `marker at ${hzAt(marker).toFixed(2)} Hz, reading ${shown}`);
 
-      if (c.screenshots) {
-        await tab.screenshot({ path: path.join(shots, 'phone-360x640.png') });
-        await tab.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
-        await nextBlocks(tab, 1);
-        await tab.screenshot({ path: path.join(shots, 'desktop-1280x800.png') });
-      }
+      if (c.screenshots) await tab.screenshot({ path: path.join(shots, 'phone-360x640.png') });
 
       // Not one sample lost between the blocks it measured.
       const capture = await tab.evaluate(() => ({
@@ -158,7 +150,16 @@ describe('plucks read as quorvel-measure reads the same file', () => {
 
       // Nothing left the device after the page had loaded.
       assert.deepEqual(requestsSince(), []);
-      assert.deepEqual(tab.pageErrors ?? [], []);
+      assert.deepEqual(tab.pageErrors, []);
+
+      if (c.screenshots) {
+        // The same page on a desktop: the plot on the left, the controls in a column.
+        const desk = await openPage(browser, server.url, { viewport: DESKTOP });
+        await desk.click('#switch');
+        await nextBlocks(desk, 1);
+        await desk.screenshot({ path: path.join(shots, 'desktop-1280x800.png') });
+        await desk.click('#switch');
+      }
     });
   }
 });
@@ -220,11 +221,8 @@ describe('messages instead of a blank page', () => {
       const server = await startServer();
       const { browser, close } = await launch(c.launch);
       t.after(async () => { await close(); await server.close(); });
-      const page = await browser.newPage();
-      if (c.hide) await page.evaluateOnNewDocument(c.hide);
       const url = c.host ? server.url.replace('localhost', c.host) : server.url;
-      await page.goto(url, { waitUntil: 'load' });
-      await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 20000 });
+      const page = await openPage(browser, url, { prepare: c.hide && ((p) => p.evaluateOnNewDocument(c.hide)) });
       if (c.start) {
         assert.equal(await state(page), 'ready');
         await page.click('#switch');
@@ -237,6 +235,7 @@ describe('messages instead of a blank page', () => {
       assert.equal(shown?.kind, c.kind, JSON.stringify(shown));
       assert.ok(shown.text.length > 20, shown.text);
       assert.ok(await page.$eval('#message', (m) => m.getBoundingClientRect().height > 0), 'the message is visible');
+      assert.deepEqual(page.pageErrors, []);
       await page.screenshot({ path: path.join(shots, `message-${c.kind}.png`) });
     });
   }
