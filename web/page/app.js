@@ -55,6 +55,12 @@ function clearMessage() {
   delete ui.message.dataset.kind;
 }
 
+// The message for a microphone that would not open.
+function showFailure(error, rate) {
+  const kind = failureKind(error);
+  showMessage(kind, kind === 'rate' ? rate : `${error.name}: ${error.message}`);
+}
+
 function setState(state, status) {
   document.body.dataset.state = state;
   ui.status.textContent = status;
@@ -88,6 +94,20 @@ let workletUrl = null;
 let mic = null;          // the open (or opening) microphone while running
 let lastResult = null;   // the newest block's result, for the advice after a target change
 let target = 0;
+let wakeLock = null;     // keeps a phone's screen on while recording, where the browser allows
+
+async function holdScreen(on) {
+  try {
+    if (on && !wakeLock && navigator.wakeLock) {
+      wakeLock = await navigator.wakeLock.request('screen');
+      wakeLock.addEventListener('release', () => { wakeLock = null; });
+    } else if (!on && wakeLock) {
+      await wakeLock.release();
+    }
+  } catch {
+    // Refused (battery saver, a hidden page): the screen may dim, the recording goes on.
+  }
+}
 
 const context2d = ui.canvas.getContext('2d');
 let plotSize = null;     // { css: [w, h], device: [w, h] } of the canvas
@@ -175,7 +195,7 @@ async function start() {
       onBreak: (reason) => onBreak(opening, reason),
     });
   } catch (error) {
-    showMessage(failureKind(error) === 'rate' ? 'rate' : 'failed', failureKind(error) === 'rate' ? rate : error.name);
+    showFailure(error, rate);
     return;
   }
   mic = opening;
@@ -191,14 +211,14 @@ async function start() {
       mic = null;
       setRunningControls(false);
       setState('ready', 'Ready');
-      const kind = failureKind(error);
-      showMessage(kind, kind === 'rate' ? rate : `${error.name}: ${error.message}`);
+      showFailure(error, rate);
     }
     return;
   }
   if (mic === opening) {
     stats.track = opening.stream.getAudioTracks()[0];
     setState('running', `Listening at ${rate} Hz`);
+    holdScreen(true);
   }
 }
 
@@ -209,6 +229,7 @@ async function stop(status = 'Stopped') {
   setRunningControls(false);
   engine.reset();
   setState('ready', status);
+  holdScreen(false);
   if (closing) await closing.release();
 }
 
@@ -272,7 +293,11 @@ function wireControls() {
 
   ui.switch.addEventListener('click', () => (mic ? stop() : start()));
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'visible' && mic) mic.resume();
+    // A hidden page loses its wake lock; it is asked for again on return.
+    if (document.visibilityState === 'visible' && mic) {
+      mic.resume();
+      holdScreen(true);
+    }
   });
 }
 
