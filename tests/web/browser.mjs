@@ -60,6 +60,17 @@ export async function launch({ wav = null, microphone = true, grantMicrophone = 
   return { browser, close };
 }
 
+// A server and a browser for one test, both closed when the test ends.
+export async function session(t, options) {
+  const server = await startServer();
+  const { browser, close } = await launch(options);
+  t.after(async () => {
+    await close();
+    await server.close();
+  });
+  return { browser, server };
+}
+
 // Opens the page as a phone would (or as `viewport` says) and waits until it has settled: 'ready'
 // to Start, or stopped short by a message. `prepare(page)` runs before the page loads (scripts
 // that watch it); the page's uncaught errors collect in page.pageErrors.

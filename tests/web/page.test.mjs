@@ -8,8 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  DESKTOP, gridScale, launch, message, nextBlocks, openPage, out, pickOption, plotPixels, repo, startServer,
-  state, strongestColumn, text,
+  DESKTOP, gridScale, message, nextBlocks, openPage, out, pickOption, plotPixels, repo,
+  session, state, strongestColumn, text,
 } from './browser.mjs';
 import { plucks, writeWav } from './signals.mjs';
 
@@ -89,9 +89,7 @@ describe('plucks read as quorvel-measure reads the same file', () => {
   for (const c of cases) {
     it(c.name, async (t) => {
       const wav = pluckFile(c.hz);
-      const server = await startServer();
-      const { browser, close } = await launch({ wav });
-      t.after(async () => { await close(); await server.close(); });
+      const { browser, server } = await session(t, { wav });
 
       const tab = await openPage(browser, server.url, { prepare: watchMicrophone });
       assert.equal(await state(tab), 'ready');
@@ -166,9 +164,7 @@ describe('plucks read as quorvel-measure reads the same file', () => {
 
 describe('the target', () => {
   it('"800 2V" and "V" give the target 160 and the red line at 160 Hz', async (t) => {
-    const server = await startServer();
-    const { browser, close } = await launch();
-    t.after(async () => { await close(); await server.close(); });
+    const { browser, server } = await session(t);
     const page = await openPage(browser, server.url);
     assert.equal(await state(page), 'ready');
 
@@ -218,9 +214,7 @@ describe('messages instead of a blank page', () => {
   ];
   for (const c of cases) {
     it(c.name, async (t) => {
-      const server = await startServer();
-      const { browser, close } = await launch(c.launch);
-      t.after(async () => { await close(); await server.close(); });
+      const { browser, server } = await session(t, c.launch);
       const url = c.host ? server.url.replace('localhost', c.host) : server.url;
       const page = await openPage(browser, url, { prepare: c.hide && ((p) => p.evaluateOnNewDocument(c.hide)) });
       if (c.start) {
@@ -243,9 +237,7 @@ describe('messages instead of a blank page', () => {
 
 describe('installable, and offline after one visit', () => {
   it('has a manifest with icons and an offline copy the browser accepts', async (t) => {
-    const server = await startServer();
-    const { browser, close } = await launch();
-    t.after(async () => { await close(); await server.close(); });
+    const { browser, server } = await session(t);
     const page = await openPage(browser, server.url);
     await offlineCopyReady(page);
     const cdp = await page.createCDPSession();
@@ -257,9 +249,7 @@ describe('installable, and offline after one visit', () => {
 
   it('reloads and measures with the server gone and the network off', async (t) => {
     const wav = pluckFile(124);
-    const server = await startServer();
-    const { browser, close } = await launch({ wav });
-    t.after(async () => { await close(); await server.close(); });
+    const { browser, server } = await session(t, { wav });
     const page = await openPage(browser, server.url);
     await offlineCopyReady(page);
 
