@@ -5,10 +5,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { serveSite } from '../../web/serve.mjs';
+import { serveSite } from '../../../web/serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const repo = path.resolve(here, '../..');
+export const repo = path.resolve(here, '../../..');
 export const out = process.env.QUORVEL_OUT || path.join(repo, 'build-web');
 export const site = process.env.QUORVEL_SITE || path.join(out, 'site');
 export const chromiumPath = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';

@@ -2,7 +2,7 @@
 // page must see every frame the audio thread skipped, and nothing else.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { FrameSequence } from '../../web/page/capture.js';
+import { FrameSequence } from '../../../web/page/capture.js';
 
 describe('FrameSequence', () => {
   const cases = [
