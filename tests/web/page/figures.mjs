@@ -95,6 +95,9 @@ async function recording(server, wav, { rate, bins }) {
     await page.select('#rate', String(rate));
     await page.select('#bins', String(bins));
     const pid = browser.process().pid;
+    // Let the first visit's offline copy finish before timing the idle page.
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await new Promise((r) => setTimeout(r, 3000));
     const idle = await cpuShare(pid, 10);
     await page.click('#switch');
     await nextBlocks(page, 1, 60000);
@@ -120,7 +123,8 @@ async function recording(server, wav, { rate, bins }) {
     console.log(`\n## Recording at ${rate} Hz, N = ${bins} (block ${blockMs.toFixed(1)} ms), ${seconds} s`);
     console.log(`CPU share of all chromium processes: Stopped ${idle.toFixed(2)} %, recording ${busy.toFixed(2)} % of one core`);
     console.log(`blocks read: ${result.blocks.length}; quanta: ${result.quanta}; frames: ${result.frames}`);
-    console.log(`block's last sound to reading on screen, over the floor: min ${over[0].toFixed(1)} / median ${pick(0.5).toFixed(1)} / max ${over.at(-1).toFixed(1)} ms (blocks after the first)`);
+    console.log(`block's last sound to reading on screen, over the floor: min ${over[0].toFixed(1)} / median ${pick(0.5).toFixed(1)} / 90 % ${pick(0.9).toFixed(1)} / max ${over.at(-1).toFixed(1)} ms (blocks after the first)`);
+    console.log(`the five slowest: ${over.slice(-5).map((v) => v.toFixed(1)).join(', ')} ms`);
     console.log(`gaps before the first block: ${JSON.stringify(result.gaps.filter((g) => g.frame < firstStart))}`);
     console.log(`frames lost from the first block on: ${late.reduce((s, g) => s + Math.max(0, g.lost), 0)} in ${late.length} gaps`);
     console.log(`the browser's microphone track: ${JSON.stringify(result.track)}`);

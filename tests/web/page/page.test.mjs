@@ -150,6 +150,18 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       assert.deepEqual(requestsSince(), []);
       assert.deepEqual(tab.pageErrors, []);
 
+      // The advice line is the core's for the shown reading and target; without the core's
+      // advice the page shows none (it keeps no rule of its own). A second engine answers here.
+      const advice = await tab.evaluate(async (reading, target) => {
+        const { createEngine } = await import('./engine.js');
+        const engine = await createEngine();
+        return {
+          expected: typeof engine.advice === 'function' ? engine.advice(reading, target) : '',
+          shown: document.getElementById('advice').textContent,
+        };
+      }, Number(shown), Number(await text(tab, 'target')));
+      assert.equal(advice.shown, advice.expected);
+
       if (c.screenshots) {
         // The same page on a desktop: the plot on the left, the controls in a column.
         const desk = await openPage(browser, server.url, { viewport: DESKTOP });
