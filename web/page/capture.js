@@ -72,6 +72,12 @@ export class Microphone {
     this.closing = null;
     // Throws NotSupportedError for a rate the browser cannot run a context at.
     this.context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+    // A browser that ignores the asked rate would feed the blocks sound at another one, and every
+    // reading would be off by the ratio: refuse it as a rate it cannot run.
+    if (this.context.sampleRate !== rate) {
+      this.context.close().catch(() => {});
+      throw new DOMException(`the context runs at ${this.context.sampleRate} Hz`, 'NotSupportedError');
+    }
     this.context.resume().catch(() => {});
   }
 

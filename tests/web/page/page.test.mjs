@@ -211,8 +211,21 @@ describe('messages instead of a blank page', () => {
       host: 'quorvel.test',
       kind: 'insecure',
     },
-    // Chromium keeps WebAssembly whatever V8's flags say, so these two take the feature away
-    // before the page's scripts run.
+    // Chromium keeps WebAssembly whatever V8's flags say, so these take the feature away (or
+    // break it) before the page's scripts run.
+    {
+      name: 'a browser that records at another rate than the one asked for',
+      hide: () => {
+        const Context = window.AudioContext;
+        window.AudioContext = class extends Context {
+          constructor(options) {
+            super({ ...options, sampleRate: options?.sampleRate === 48000 ? 44100 : 48000 });
+          }
+        };
+      },
+      start: true,
+      kind: 'rate',
+    },
     {
       name: 'a browser without WebAssembly',
       hide: () => { delete globalThis.WebAssembly; },
