@@ -81,11 +81,9 @@ const stats = {
   rate: 0,
   quanta: 0,
   sequence: new FrameSequence(),
-  // Smallest (arrival - end of the quantum's sound in context time) seen: the quickest the sound
-  // of a frame has reached this thread. A block's reading is timed against it.
-  arrivalOffsetMs: Infinity,
-  blocks: [],  // { index, readout, readingHz, ownPeak, endFrame, overFloorMs }
-  track: null, // the microphone's track while recording (the browser counts its frames)
+  arrivals: [],  // [frame after the quantum, arrival time] of each quantum, the newest 50000+
+  blocks: [],    // { index, readout, readingHz, estimateHz, ownPeak, endFrame, shownAt }
+  track: null,   // the microphone's track while recording (the browser counts its frames)
 };
 window.quorvelStats = stats;
 
@@ -145,13 +143,11 @@ function showAdvice() {
     lastResult && typeof engine.advice === 'function' ? engine.advice(lastResult.readingHz, target) : '';
 }
 
-function showResult(result, endFrame, rate) {
+function showResult(result, endFrame) {
   ui.reading.textContent = result.readout;
-  ui.reading.dataset.overload = String(result.overload);
   lastResult = result;
   showAdvice();
   drawPlot();
-  const shown = performance.now();
   stats.blocks.push({
     index: result.index,
     readout: result.readout,
@@ -159,20 +155,20 @@ function showResult(result, endFrame, rate) {
     estimateHz: result.estimateHz,
     ownPeak: result.ownPeak,
     endFrame,
-    overFloorMs: shown - (stats.arrivalOffsetMs + (endFrame / rate) * 1000),
+    shownAt: performance.now(),
   });
   if (stats.blocks.length > 1000) stats.blocks.shift();
 }
 
-function onQuantum(rate, frame, samples) {
-  const arrived = performance.now();
+function onQuantum(frame, samples) {
   const endFrame = frame + samples.length;
   stats.quanta++;
-  stats.arrivalOffsetMs = Math.min(stats.arrivalOffsetMs, arrived - (endFrame / rate) * 1000);
+  if (stats.arrivals.length >= 100000) stats.arrivals.splice(0, 50000);
+  stats.arrivals.push([endFrame, performance.now()]);
   // A block holds contiguous sound only: after a gap the partial block is dropped.
   if (stats.sequence.take(frame, samples.length) !== 0) engine.reset();
   const results = engine.push(samples);
-  if (results.length) showResult(results[results.length - 1], endFrame, rate);
+  if (results.length) showResult(results[results.length - 1], endFrame);
 }
 
 function selectedRate() { return Number(ui.rate.value); }
@@ -191,7 +187,7 @@ async function start() {
   let opening;
   try {
     opening = new Microphone(rate, {
-      onQuantum: (frame, samples) => onQuantum(rate, frame, samples),
+      onQuantum,
       onBreak: (reason) => onBreak(opening, reason),
     });
   } catch (error) {
@@ -201,7 +197,7 @@ async function start() {
   mic = opening;
   stats.rate = rate;
   stats.sequence = new FrameSequence();
-  stats.arrivalOffsetMs = Infinity;
+  stats.arrivals = [];
   setRunningControls(true);
   setState('starting', 'Opening the microphone…');
   try {

@@ -105,6 +105,7 @@ async function recording(server, wav, { rate, bins }) {
     const result = await page.evaluate(() => {
       const s = window.quorvelStats;
       return {
+        arrivals: s.arrivals,
         // The browser's own count of the microphone's frames, and its input latency (s).
         track: s.track?.stats ? JSON.parse(JSON.stringify(s.track.stats)) : null,
         blocks: s.blocks,
@@ -117,7 +118,16 @@ async function recording(server, wav, { rate, bins }) {
     const first = result.blocks[0];
     const firstStart = first.endFrame - bins;
     const late = result.gaps.filter((g) => g.frame >= firstStart);
-    const over = result.blocks.slice(1).map((b) => b.overFloorMs).sort((a, b) => a - b);
+    // When each frame reached the page at the soonest: the smallest (arrival - frame time) of any
+    // quantum. The halves of the run give it apart if the two clocks drift.
+    const soonest = (list) => Math.min(...list.map(([frame, at]) => at - (frame / rate) * 1000));
+    const half = result.arrivals.length >> 1;
+    const offset = soonest(result.arrivals);
+    const drift = soonest(result.arrivals.slice(half)) - soonest(result.arrivals.slice(0, half));
+    const over = result.blocks
+      .slice(1)
+      .map((b) => b.shownAt - (offset + (b.endFrame / rate) * 1000))
+      .sort((a, b) => a - b);
     const pick = (q) => over[Math.min(over.length - 1, Math.floor(q * over.length))];
     const blockMs = (bins / rate) * 1000;
     console.log(`\n## Recording at ${rate} Hz, N = ${bins} (block ${blockMs.toFixed(1)} ms), ${seconds} s`);
@@ -125,6 +135,7 @@ async function recording(server, wav, { rate, bins }) {
     console.log(`blocks read: ${result.blocks.length}; quanta: ${result.quanta}; frames: ${result.frames}`);
     console.log(`block's last sound to reading on screen, over the floor: min ${over[0].toFixed(1)} / median ${pick(0.5).toFixed(1)} / 90 % ${pick(0.9).toFixed(1)} / max ${over.at(-1).toFixed(1)} ms (blocks after the first)`);
     console.log(`the five slowest: ${over.slice(-5).map((v) => v.toFixed(1)).join(', ')} ms`);
+    console.log(`soonest arrival, second half of the run against the first: ${drift.toFixed(1)} ms`);
     console.log(`gaps before the first block: ${JSON.stringify(result.gaps.filter((g) => g.frame < firstStart))}`);
     console.log(`frames lost from the first block on: ${late.reduce((s, g) => s + Math.max(0, g.lost), 0)} in ${late.length} gaps`);
     console.log(`the browser's microphone track: ${JSON.stringify(result.track)}`);
