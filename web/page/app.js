@@ -59,6 +59,8 @@ function clearMessage() {
 function showFailure(error, rate) {
   const kind = failureKind(error);
   showMessage(kind, kind === 'rate' ? rate : `${error.name}: ${error.message}`);
+  // The rate's message sends the user to the rate: show it.
+  if (kind === 'rate') document.getElementById('settings').open = true;
 }
 
 function setState(state, status) {
