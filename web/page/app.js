@@ -1,0 +1,333 @@
+// The page: wires the controls to the engine (the program's core in WebAssembly) and the
+// microphone to engine.push. Every rule it shows (the model list and its targets, the start
+// settings, the reading, the plot, the advice) comes from the engine; this file only moves values.
+import { FrameSequence, Microphone, failureKind, loadWorklet } from './capture.js';
+
+const $ = (id) => document.getElementById(id);
+const ui = {
+  status: $('status'),
+  message: $('message'),
+  canvas: $('plot'),
+  reading: $('reading'),
+  advice: $('advice'),
+  model: $('model'),
+  positionH: $('position-h'),
+  positionV: $('position-v'),
+  target: $('target'),
+  switch: $('switch'),
+  rate: $('rate'),
+  bins: $('bins'),
+};
+
+const MESSAGES = {
+  insecure:
+    'The microphone works only on a secure page. Open Quorvel at its https:// address ' +
+    '(or at localhost on this computer).',
+  nowasm:
+    'This browser cannot run WebAssembly, which Quorvel measures with. ' +
+    'Use a current Chrome, Firefox, Safari or Edge.',
+  noworklet:
+    'This browser cannot record through an AudioWorklet, which Quorvel listens with. ' +
+    'Use a current Chrome, Firefox, Safari or Edge.',
+  denied:
+    'Quorvel may not use the microphone. Allow it in the site settings of the browser ' +
+    '(the icon beside the address), then press Start again.',
+  nomic: 'No microphone was found. Connect one, then press Start again.',
+  busy:
+    'The microphone could not be opened: another program may be using it. ' +
+    'Close that program, then press Start again.',
+  rate: (rate) => `This browser cannot record at ${rate} Hz. Pick another rate under Sampling.`,
+  ended: 'The microphone stopped (unplugged, or taken by another program). Press Start to listen again.',
+  load: (detail) => `Quorvel could not load its measuring core (${detail}). Reload the page.`,
+  failed: (detail) => `Recording could not start (${detail}). Press Start to try again.`,
+};
+
+function showMessage(kind, detail) {
+  const text = MESSAGES[kind];
+  ui.message.textContent = typeof text === 'function' ? text(detail) : text;
+  ui.message.dataset.kind = kind;
+  ui.message.hidden = false;
+}
+
+function clearMessage() {
+  ui.message.hidden = true;
+  ui.message.textContent = '';
+  delete ui.message.dataset.kind;
+}
+
+// The message for a microphone that would not open.
+function showFailure(error, rate) {
+  const kind = failureKind(error);
+  showMessage(kind, kind === 'rate' ? rate : `${error.name}: ${error.message}`);
+  // The rate's message sends the user to the rate: show it.
+  if (kind === 'rate') document.getElementById('settings').open = true;
+}
+
+function setState(state, status) {
+  document.body.dataset.state = state;
+  ui.status.textContent = status;
+}
+
+// What keeps this browser from measuring here, or null. The secure page comes first: browsers
+// hide the microphone and the AudioWorklet from an insecure one.
+function missingFeature() {
+  if (!window.isSecureContext) return 'insecure';
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') return 'nowasm';
+  if (typeof AudioWorkletNode !== 'function' || !navigator.mediaDevices?.getUserMedia) return 'noworklet';
+  return null;
+}
+
+// Figures for the tests and the measurements in docs/performance.md; the page itself never reads
+// them. Times are performance.now() milliseconds.
+const stats = {
+  rate: 0,
+  quanta: 0,
+  sequence: new FrameSequence(),
+  arrivals: [],  // [frame after the quantum, arrival time] of each quantum, the newest 50000+
+  blocks: [],    // { index, readout, readingHz, estimateHz, ownPeak, endFrame, shownAt }
+  track: null,   // the microphone's track while recording (the browser counts its frames)
+};
+window.quorvelStats = stats;
+
+let engine = null;
+let workletUrl = null;
+let mic = null;          // the open (or opening) microphone while running
+let lastResult = null;   // the newest block's result, for the advice after a target change
+let target = 0;
+let wakeLock = null;     // keeps a phone's screen on while recording, where the browser allows
+
+async function holdScreen(on) {
+  try {
+    if (on && !wakeLock && navigator.wakeLock) {
+      wakeLock = await navigator.wakeLock.request('screen');
+      wakeLock.addEventListener('release', () => { wakeLock = null; });
+    } else if (!on && wakeLock) {
+      await wakeLock.release();
+    }
+  } catch {
+    // Refused (battery saver, a hidden page): the screen may dim, the recording goes on.
+  }
+}
+
+const context2d = ui.canvas.getContext('2d');
+let plotSize = null;     // { css: [w, h], device: [w, h] } of the canvas
+
+function drawPlot() {
+  if (!engine || !plotSize) return;
+  const [cssW, cssH] = plotSize.css;
+  const [devW, devH] = plotSize.device;
+  if (ui.canvas.width !== devW) ui.canvas.width = devW;
+  if (ui.canvas.height !== devH) ui.canvas.height = devH;
+  // The ratio that maps the CSS box exactly onto the backing store, so every line is sharp.
+  engine.drawPlot(context2d, cssW, cssH, cssW > 0 ? devW / cssW : 1);
+}
+
+function watchPlotSize() {
+  const observer = new ResizeObserver(([entry]) => {
+    const css = [entry.contentRect.width, entry.contentRect.height];
+    const box = entry.devicePixelContentBoxSize?.[0];
+    const dpr = window.devicePixelRatio || 1;
+    const device = box
+      ? [box.inlineSize, box.blockSize]
+      : [Math.round(css[0] * dpr), Math.round(css[1] * dpr)];
+    plotSize = { css, device };
+    drawPlot();
+  });
+  try {
+    observer.observe(ui.canvas, { box: 'device-pixel-content-box' });
+  } catch {
+    observer.observe(ui.canvas);  // a browser without device-pixel boxes
+  }
+}
+
+function showAdvice() {
+  ui.advice.textContent =
+    lastResult && typeof engine.advice === 'function' ? engine.advice(lastResult.readingHz, target) : '';
+}
+
+function showResult(result, endFrame) {
+  ui.reading.textContent = result.readout;
+  lastResult = result;
+  showAdvice();
+  drawPlot();
+  stats.blocks.push({
+    index: result.index,
+    readout: result.readout,
+    readingHz: result.readingHz,
+    estimateHz: result.estimateHz,
+    ownPeak: result.ownPeak,
+    endFrame,
+    shownAt: performance.now(),
+  });
+  if (stats.blocks.length > 1000) stats.blocks.shift();
+}
+
+function onQuantum(frame, samples) {
+  const endFrame = frame + samples.length;
+  stats.quanta++;
+  if (stats.arrivals.length >= 100000) stats.arrivals.splice(0, 50000);
+  stats.arrivals.push([endFrame, performance.now()]);
+  // A block holds contiguous sound only: after a gap the partial block is dropped.
+  if (stats.sequence.take(frame, samples.length) !== 0) engine.reset();
+  const results = engine.push(samples);
+  if (results.length) showResult(results[results.length - 1], endFrame);
+}
+
+function selectedRate() { return Number(ui.rate.value); }
+function selectedBins() { return Number(ui.bins.value); }
+
+function setRunningControls(running) {
+  ui.switch.textContent = running ? 'Stop' : 'Start';
+  ui.switch.setAttribute('aria-pressed', String(running));
+}
+
+// Start: opens the microphone at the chosen rate. Runs inside the click, so the AudioContext
+// may start.
+async function start() {
+  clearMessage();
+  const rate = selectedRate();
+  let opening;
+  try {
+    opening = new Microphone(rate, {
+      onQuantum,
+      onBreak: (reason) => onBreak(opening, reason),
+    });
+  } catch (error) {
+    showFailure(error, rate);
+    return;
+  }
+  mic = opening;
+  stats.rate = rate;
+  stats.sequence = new FrameSequence();
+  stats.arrivals = [];
+  setRunningControls(true);
+  setState('starting', 'Opening the microphone…');
+  try {
+    await opening.open(workletUrl);
+  } catch (error) {
+    if (mic === opening) {
+      mic = null;
+      setRunningControls(false);
+      setState('ready', 'Ready');
+      showFailure(error, rate);
+    }
+    return;
+  }
+  if (mic === opening) {
+    stats.track = opening.stream.getAudioTracks()[0];
+    setState('running', `Listening at ${rate} Hz`);
+    holdScreen(true);
+  }
+}
+
+// Stop: releases the microphone; the reading and the plot stay.
+async function stop(status = 'Stopped') {
+  const closing = mic;
+  mic = null;
+  setRunningControls(false);
+  engine.reset();
+  setState('ready', status);
+  holdScreen(false);
+  if (closing) await closing.release();
+}
+
+function onBreak(which, reason) {
+  if (which !== mic) return;
+  if (reason === 'ended') {
+    stop();
+    showMessage('ended');
+  } else {
+    // The browser paused the sound: what follows would not continue this block.
+    engine.reset();
+  }
+}
+
+function applyTarget() {
+  const model = engine.models[Number(ui.model.value)];
+  target = ui.positionH.checked ? model.targetH : model.targetV;
+  ui.target.textContent = String(target);
+  engine.setTarget(target);
+  showAdvice();
+  drawPlot();
+}
+
+async function applySampling(changedRate) {
+  if (!engine.configure(selectedRate(), selectedBins())) {
+    showMessage('failed', `${selectedRate()} Hz, ${selectedBins()} samples`);
+    return;
+  }
+  drawPlot();
+  // A context runs at one rate: a new rate needs a new one.
+  if (changedRate && mic) {
+    await stop();
+    await start();
+  }
+}
+
+function fillSelect(select, values, selected, label = String) {
+  select.replaceChildren(
+    ...values.map((value, i) => {
+      const option = new Option(label(value, i), String(typeof value === 'object' ? i : value));
+      option.selected = (typeof value === 'object' ? i : value) === selected;
+      return option;
+    }),
+  );
+}
+
+function wireControls() {
+  const start0 = engine.startSettings;
+  fillSelect(ui.model, engine.models, start0.model, (m) => m.name);
+  (start0.positionH ? ui.positionH : ui.positionV).checked = true;
+  fillSelect(ui.rate, start0.rates, start0.rate);
+  fillSelect(ui.bins, start0.lengths, start0.bins);
+  applyTarget();
+
+  ui.model.addEventListener('change', applyTarget);
+  ui.positionH.addEventListener('change', applyTarget);
+  ui.positionV.addEventListener('change', applyTarget);
+  ui.rate.addEventListener('change', () => applySampling(true));
+  ui.bins.addEventListener('change', () => applySampling(false));
+  for (const control of [ui.model, ui.positionH, ui.positionV, ui.rate, ui.bins]) control.disabled = false;
+
+  ui.switch.addEventListener('click', () => (mic ? stop() : start()));
+  document.addEventListener('visibilitychange', () => {
+    // A hidden page loses its wake lock; it is asked for again on return.
+    if (document.visibilityState === 'visible' && mic) {
+      mic.resume();
+      holdScreen(true);
+    }
+  });
+}
+
+async function main() {
+  const missing = missingFeature();
+  if (missing) showMessage(missing);
+  if (missing === 'nowasm') {
+    setState('failed', 'Cannot measure here');
+    return;
+  }
+  try {
+    const { createEngine } = await import('./engine.js');
+    [engine, workletUrl] = await Promise.all([createEngine(), missing ? null : loadWorklet('capture-worklet.js')]);
+  } catch (error) {
+    showMessage('load', error && error.message ? error.message : String(error));
+    setState('failed', 'Cannot measure here');
+    return;
+  }
+  wireControls();
+  watchPlotSize();
+  if (missing) {
+    setState('blocked', 'Cannot record here');
+    return;
+  }
+  ui.switch.disabled = false;
+  setState('ready', 'Ready');
+  performance.mark('quorvel-ready');
+  // Offline after the first visit; a browser that refuses still measures online.
+  navigator.serviceWorker?.register('sw.js').catch((error) => console.warn('No offline copy:', error));
+}
+
+main().catch((error) => {
+  showMessage('load', error && error.message ? error.message : String(error));
+  setState('failed', 'Cannot measure here');
+});
