@@ -312,7 +312,7 @@ function clearTensionTarget() {
   ui.tensionNote.textContent = '';
 }
 
-// The belt figures changed: the tension shown, and with a target tension a new target.
+// The belt figures were typed out: the tension shown, and with a target tension a new target.
 function beltFiguresChanged() {
   showTension();
   const { span, mass } = spanFigures();
@@ -394,7 +394,10 @@ function wireControls() {
     [ui.tensionTarget, limits.minTensionN, limits.maxTensionN],
   ]) {
     [input.min, input.max] = [min, max];
-    input.addEventListener('input', beltFiguresChanged);
+    // The tension shown follows every keystroke; a target tension is taken once typed out (Enter
+    // or leaving the field), so "1000" does not set the targets of 1, 10 and 100 N on the way.
+    input.addEventListener('input', showTension);
+    input.addEventListener('change', beltFiguresChanged);
   }
   const controls = [ui.model, ui.positionH, ui.positionV, ui.target, ui.rate, ui.bins, ui.span,
     ui.mass, ui.tensionTarget];

@@ -174,12 +174,13 @@ describe('plucks read as quorvel-measure reads the same file', () => {
 });
 
 // The target box's value, and typing into a field as a user does: select what is there, delete
-// it (an empty field is a text too), type the new text.
+// it (an empty field is a text too), type the new text; `leave` then leaves the field (Tab).
 const targetValue = (page) => page.$eval('#target', (i) => i.value);
-async function typeInto(page, id, typed) {
+async function typeInto(page, id, typed, { leave = false } = {}) {
   await page.$eval(`#${id}`, (i) => { i.focus(); i.select(); });
   await page.keyboard.press('Backspace');
   if (typed) await page.keyboard.type(typed);
+  if (leave) await page.keyboard.press('Tab');
 }
 
 // Where the red target line stands in the plot, in Hz; null when it lies outside the picture.
@@ -216,9 +217,9 @@ describe('the target', () => {
       assert.equal(await page.$eval('#target', (i) => i.getAttribute('aria-invalid')), String(Boolean(c.hint)));
     }
     // The next redraw (here a new size) draws the empty box's target, 0 Hz: off the picture.
+    const height = await page.$eval('#plot', (c) => c.height);
     await page.setViewport({ ...PHONE, height: PHONE.height + 40 });
-    await page.waitForFunction(() => document.getElementById('plot').height === Math.round(
-      document.getElementById('plot').getBoundingClientRect().height * 2));
+    await page.waitForFunction((h) => document.getElementById('plot').height !== h, {}, height);
     assert.equal(await redLineHz(page), null);
   });
 
@@ -249,9 +250,9 @@ describe('belt tension in the settings', () => {
     const page = await openPage(browser, server.url);
     assert.equal(await state(page), 'ready');
     await page.click('#settings summary');
-    await typeInto(page, 'span', '200');
+    await typeInto(page, 'span', '200', { leave: true });
     assert.equal(await page.$eval('#tension', (p) => p.hidden), true, 'no tension without a mass');
-    await typeInto(page, 'mass', '75');
+    await typeInto(page, 'mass', '75', { leave: true });
     assert.equal(await page.$eval('#tension', (p) => p.hidden), true, 'no tension before a block');
 
     await page.click('#switch');
@@ -273,7 +274,7 @@ describe('belt tension in the settings', () => {
 
     const note = () => text(page, 'tension-note');
     // 200 N on 200 mm of 75 g/m rings at 129.10 Hz: the target box takes it in whole hertz.
-    await typeInto(page, 'tension-target', '200');
+    await typeInto(page, 'tension-target', '200', { leave: true });
     assert.equal(await targetValue(page), '129');
     assert.ok(Math.abs(await redLineHz(page) - 129) <= 0.5);
     assert.match(await note(), /129\.10 Hz/);
@@ -288,7 +289,7 @@ describe('belt tension in the settings', () => {
       ['tension-target', '0.01', /Target tension: give a number from 0\.1 to 100000 N/],
     ];
     for (const [id, typed, says] of refused) {
-      await typeInto(page, id, typed);
+      await typeInto(page, id, typed, { leave: true });
       assert.match(await note(), says, `${id} ${typed}`);
       assert.equal(await targetValue(page), '129', `${id} ${typed}`);
     }
