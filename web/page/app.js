@@ -97,7 +97,6 @@ window.quorvelStats = stats;
 let engine = null;
 let workletUrl = null;
 let mic = null;          // the open (or opening) microphone while running
-let lastResult = null;   // the newest block's result
 let targetInBand = true; // whether the target box's number lies in the plotted band
 let wakeLock = null;     // keeps a phone's screen on while recording, where the browser allows
 
@@ -172,10 +171,10 @@ function spanFigures() {
   };
 }
 
-// The latest block's tension, shown only when a span and a mass are given.
+// The engine's latest block's tension, shown only when a span and a mass are given.
 function showTension() {
   const { span, mass } = spanFigures();
-  const t = lastResult && span.value !== undefined && mass.value !== undefined
+  const t = span.value !== undefined && mass.value !== undefined
     ? engine.latestTension(span.value, mass.value)
     : null;
   ui.tension.hidden = !t;
@@ -186,7 +185,6 @@ function showTension() {
 
 function showResult(result, endFrame) {
   ui.reading.textContent = result.readout;
-  lastResult = result;
   showAdvice();
   showTension();
   drawPlot();
