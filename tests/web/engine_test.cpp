@@ -170,7 +170,7 @@ TEST(EngineTarget, TheTextsNumberIsTheTargetAndTheBandDecidesTheRedraw) {
     Engine engine;
     EXPECT_EQ(engine.SetTargetText(c.text), c.in_band) << c.text;
     EXPECT_EQ(engine.target_hz(), c.hz) << c.text;
-    const Call& line = Frame(engine).back();
+    const Call line = Frame(engine).back();  // a copy: the frame is a temporary
     EXPECT_EQ(line.color, kTargetLineColor) << c.text;
     EXPECT_EQ(line.a, TargetX(c.hz)) << c.text;
   }
