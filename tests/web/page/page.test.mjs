@@ -215,6 +215,7 @@ describe('the target', () => {
       const hint = await page.$eval('#advice', (a) => a.dataset.kind === 'hint');
       assert.equal(hint, Boolean(c.hint), c.typed);
       assert.equal(await page.$eval('#target', (i) => i.getAttribute('aria-invalid')), String(Boolean(c.hint)));
+      if (c.typed === 'abc') await page.screenshot({ path: path.join(shots, 'phone-target-junk-360x640.png') });
     }
     // The next redraw (here a new size) draws the empty box's target, 0 Hz: off the picture.
     const height = await page.$eval('#plot', (c) => c.height);
@@ -280,6 +281,7 @@ describe('belt tension in the settings', () => {
     assert.match(await note(), /129\.10 Hz/);
     const advice = await text(page, 'advice');
     assert.ok(advice.includes(', target 129: '), advice);
+    await page.screenshot({ path: path.join(shots, 'phone-tension-360x640.png'), fullPage: true });
 
     // Out of the band or the ranges: a message, and the target stays.
     const refused = [
@@ -300,7 +302,6 @@ describe('belt tension in the settings', () => {
     assert.equal(await targetValue(page), '145');
     assert.equal(await page.$eval('#tension-target', (i) => i.value), '');
     assert.deepEqual(page.pageErrors, []);
-    await page.screenshot({ path: path.join(shots, 'phone-settings-360x640.png'), fullPage: true });
   });
 });
 
