@@ -24,7 +24,7 @@ for (const [rate, bins] of [[48000, 64], [5512, 16384], [48000, 16384]]) {
   const block = Float32Array.from({ length: bins },
     (_, i) => Math.round(12000 * Math.sin(2 * Math.PI * 110 * i / rate)) / 32768);
   engine.configure(rate, bins);
-  engine.setTarget(110);
+  engine.setTargetText('110');
   const perRound = Math.max(1, 16384 / bins);
   const rounds = [];
   const end = performance.now() + seconds * 1000;

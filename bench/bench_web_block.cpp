@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       block[i] = std::round(12000 * std::sin(2 * std::numbers::pi * 110.0 * i / c.rate)) / 32768.0f;
     quorvel::web::Engine engine;
     engine.Configure(c.rate, c.bins);
-    engine.SetTarget(110);
+    engine.SetTargetText("110");
     quorvel::web::CallListCanvas canvas;
     Time(c.name, seconds, std::max(1, 16384 / c.bins), [&] {
       engine.Push(block);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/peak_estimate.h"
+#include "presets/belt_advice.h"
 
 namespace quorvel {
 namespace {
@@ -107,6 +108,15 @@ BlockReading BlockPath::Process(std::span<const std::int16_t> samples) {
   out.estimate_hz =
       SpectrumMaximumBin(samples_.data(), bins_, coarse, kSearchHalfWidthBins) * rate_ / dblBins;
   return out;
+}
+
+int ReadingHz(const BlockReading& reading) { return static_cast<int>(Val(reading.readout)); }
+
+std::string BlockAdvice(const BlockReading& reading, double target_hz) {
+  // The estimate is finer than whole hertz, so it is judged against the target as it is; the
+  // whole-hertz reading against a whole-hertz target, as the window's target box holds one.
+  if (reading.has_estimate()) return EstimateAdvice(reading.estimate_hz, target_hz);
+  return Advice(ReadingHz(reading), static_cast<int>(std::lround(target_hz)));
 }
 
 }  // namespace quorvel

@@ -80,6 +80,14 @@ struct BlockReading {
   bool has_estimate() const { return estimate_hz > 0; }
 };
 
+// The whole-hertz reading of a block, the readout's value ("124" -> 124).
+int ReadingHz(const BlockReading& reading);
+
+// What to do about the belt after `reading`, against `target_hz` (finite, within +/-1e9): on the
+// finer estimate when the block has one (EstimateAdvice), else on the whole-hertz reading against
+// the target rounded to whole hertz (Advice). quorvel-measure and the web page both say this.
+std::string BlockAdvice(const BlockReading& reading, double target_hz);
+
 // The block path outside the window, read with the window's display at start-up (kStartRefLevel,
 // kStartDbPerDiv; trace 2 hidden, no difference, the "Normal" trace mode): its own arrays, sized
 // as the window's, and its own kept peak position, which carries from block to block exactly as

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "audio/block_stream.h"
-#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 #include "presets/belt_tension.h"
 #include "support/conversions.h"
@@ -310,8 +309,6 @@ const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks) {
   return best;
 }
 
-int ReadingHz(const BlockReading& r) { return static_cast<int>(Val(r.readout)); }
-
 Target TargetOf(const Options& o) {
   if (o.tension_n && o.span_mm && o.mass_g_per_m)
     return {BeltFrequencyHz(SpanOf(o), *o.tension_n), true};
@@ -331,10 +328,7 @@ Verdict Judge(const Options& o, const Measurement& m) {
     if (v.estimate_hz) v.tension_n = BeltTensionN(SpanOf(o), *v.estimate_hz);
     v.reading_tension_n = BeltTensionN(SpanOf(o), v.reading_hz);
   }
-  // The window's target box holds whole hertz; a target from a tension is rounded to one there.
-  v.advice = v.estimate_hz
-                 ? EstimateAdvice(*v.estimate_hz, v.target.hz)
-                 : Advice(v.reading_hz, static_cast<int>(std::lround(v.target.hz)));
+  v.advice = BlockAdvice(v.best->reading, v.target.hz);
   return v;
 }
 

@@ -67,9 +67,6 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurem
 // The block whose peak level is highest, the earliest among equals; nullptr when there is none.
 const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks);
 
-// The whole-hertz reading of a readout text ("124" -> 124).
-int ReadingHz(const BlockReading& r);
-
 // The frequency to reach: the model's whole-hertz target, or with --tension the frequency at
 // which the given span rings under that tension.
 struct Target {

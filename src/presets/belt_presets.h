@@ -40,8 +40,16 @@ std::optional<int> PresetTarget(int index, std::int16_t pos_h);
 // Index of the model whose entry text is exactly `model`, or nullopt.
 std::optional<int> FindPreset(std::string_view model);
 
+// The target box takes at most this many typed characters; a preset's digits always fit.
+inline constexpr int kTargetTextMaxLength = 3;
+
+// The plotted band, Hz: the target line lies in the frame for a target within it.
+inline constexpr double kTargetBandLowHz = 50, kTargetBandHighHz = 200;
+
 // True when a target `hz` (the numeric value of the target text) lies in the plotted band
 // 50..200 Hz, both ends included, so the target line can be redrawn for it.
-constexpr bool TargetInBand(double hz) { return hz >= 50 && hz <= 200; }
+constexpr bool TargetInBand(double hz) {
+  return hz >= kTargetBandLowHz && hz <= kTargetBandHighHz;
+}
 
 }  // namespace quorvel

@@ -1,11 +1,12 @@
 // The block path outside the window: scaling and overload, the readout with its kept peak
-// position from block to block, the peak's level and the finer estimate.
+// position from block to block, the peak's level and the finer estimate, and the advice on them.
 #include "audio/block_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -139,6 +140,34 @@ TEST(BlockPath, AShortSpanReadsAsSilenceBeyondItsEnd) {
   EXPECT_EQ(a.readout, b.readout);
   EXPECT_EQ(a.peak_level_db, b.peak_level_db);
   EXPECT_EQ(a.estimate_hz, b.estimate_hz);
+}
+
+// The advice follows the block: its estimate against the target as given when it has one, else
+// its whole-hertz reading against the target rounded to whole hertz.
+TEST(BlockAdvice, OnTheEstimateWhenTheBlockHasOneElseOnTheWholeHertzReading) {
+  struct Case {
+    const char* name;
+    const char* readout;
+    bool own_peak;
+    double estimate_hz, target_hz;
+    const char* advice;
+  } cases[] = {
+      {"estimate, whole target", "124", true, 124.26, 110,
+       "124.3 Hz, target 110: 14.3 Hz above, slacken the belt"},
+      {"estimate, target with decimals", "108", true, 108.26, 112.37,
+       "108.3 Hz, target 112.4: 4.1 Hz below, tighten the belt"},
+      {"on the flank, no estimate", "55", true, 0, 110,
+       "55 Hz, target 110: 55 Hz below, tighten the belt"},
+      {"no peak of its own: the kept readout", "146", false, 0, 145.6,
+       "146 Hz, target 146: on target"},
+      {"target rounded to whole hertz", "112", false, 0, 112.4, "112 Hz, target 112: on target"},
+  };
+  for (const Case& c : cases) {
+    const BlockReading r{.readout = c.readout, .trace_color = kTraceGreen, .peak_bin = 0,
+                         .peak_level_db = 0, .own_peak = c.own_peak, .estimate_hz = c.estimate_hz};
+    EXPECT_EQ(ReadingHz(r), std::stoi(c.readout)) << c.name;
+    EXPECT_EQ(BlockAdvice(r, c.target_hz), c.advice) << c.name;
+  }
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ int PrintTable(const std::string& dir) {
     }
     quorvel::web::Engine engine;
     if (!engine.Configure(rate, bins)) return 1;
-    engine.SetTarget(110);
+    engine.SetTargetText("110");
     engine.Push(samples);
     for (const quorvel::web::BlockResult& r : engine.results()) {
       std::cout << file << " " << r.index << " " << r.start_sample << " " << r.reading.readout
@@ -109,6 +109,7 @@ int PrintTable(const std::string& dir) {
                 << (r.reading.trace_color == quorvel::kTraceRed ? 1 : 0) << " "
                 << r.reading.trace_color << "\n";
     }
+    std::cout << file << " advice " << engine.Advice() << "\n";
     quorvel::web::CallListCanvas canvas;
     engine.Draw(canvas);
     std::cout << file << " plot " << canvas.count() << " "

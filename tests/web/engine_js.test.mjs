@@ -1,5 +1,6 @@
 // engine.js as the page sees it: the start settings and models from the core, what configure
-// takes, what push returns, and how drawPlot paints the core's plot calls on a canvas.
+// takes, what push returns, the target box, the advice and tension of the latest block, and how
+// drawPlot paints the core's plot calls on a canvas.
 //
 //   QUORVEL_WEB_CORE=build-web/core node --test tests/web/engine_js.test.mjs
 import assert from 'node:assert/strict';
@@ -83,7 +84,7 @@ test('push returns the blocks it finished, numbered, with the core\'s fields', a
 // units from -100, lines two pixels wide on pixel edges.
 test('drawPlot paints the empty grid with the red target line before any block', async () => {
   const engine = await createEngine();
-  engine.setTarget(160);
+  engine.setTargetText('160');
   const ctx = recordingContext();
   engine.drawPlot(ctx, 600, 300, 2);
   assert.equal(ctx.saved, 0);
@@ -102,7 +103,7 @@ test('drawPlot paints the empty grid with the red target line before any block',
 test('drawPlot paints a block\'s trace in its colour, the yellow marker last', async () => {
   const engine = await createEngine();
   assert.ok(engine.configure(5512, 8192));
-  engine.setTarget(110);
+  engine.setTargetText('110');
   const [result] = engine.push(tone(124.5, 5512, 8192, 0.3));
   assert.equal(result.readout, '124');
   const ctx = recordingContext();
@@ -117,19 +118,65 @@ test('drawPlot paints a block\'s trace in its colour, the yellow marker last', a
   assert.ok(Math.abs((x - 100) / 6.6667 + 50 - 124.5) < 0.7, `marker at ${x}`);
 });
 
-test('advice and tension are the core\'s, null or NaN for what it does not take', async () => {
+test('the target box: the core\'s number of a text, its band and its length', async () => {
   const engine = await createEngine();
-  assert.equal(engine.advice(124, 110), '124 Hz, target 110: 14 Hz above, slacken the belt');
-  assert.equal(engine.estimateAdvice(98.04, 110),
-    '98.0 Hz, target 110: 12.0 Hz below, tighten the belt');
-  for (const [reading, target] of [[124.5, 110], ['x', 110], [undefined, 110], [124, Infinity]]) {
-    assert.equal(engine.advice(reading, target), null, `${reading} ${target}`);
+  assert.deepEqual(engine.targetBox, { maxLength: 3, bandLowHz: 50, bandHighHz: 200 });
+  const cases = [
+    ['124', 124, true], ['50', 50, true], ['200', 200, true], ['1e2', 100, true],
+    ['49', 49, false], ['201', 201, false], ['abc', 0, false], ['', 0, false], ['12x', 12, false],
+  ];
+  for (const [text, hz, inBand] of cases) {
+    assert.equal(engine.targetInBand(text), inBand, text);
+    assert.deepEqual(engine.setTargetText(text), { hz, inBand }, text);
   }
-  assert.equal(engine.estimateAdvice(NaN, 110), null);
+  // Junk reads as 0: the next frame draws the line far left of the picture, so no red shows.
+  engine.setTargetText('abc');
+  const ctx = recordingContext();
+  engine.drawPlot(ctx, 600, 300, 1);
+  const red = ctx.strokes.find((s) => s.color === 'rgb(255,0,0)');
+  assert.ok(red.path.every(([, x]) => x < 0), JSON.stringify(red.path));
+});
+
+test('advice and tension of the latest block against the current target', async () => {
+  const engine = await createEngine();
+  assert.ok(engine.configure(5512, 8192));
+  engine.setTargetText('110');
+  assert.equal(engine.advice(), null, 'before any block');
+  assert.equal(engine.latestTension(200, 75), null);
+
+  const [r] = engine.push(tone(124.3, 5512, 8192, 0.3));
+  assert.ok(r.estimateHz > 0);
+  const tenth = r.estimateHz.toFixed(1);
+  assert.equal(engine.advice(),
+    `${tenth} Hz, target 110: ${(Number(tenth) - 110).toFixed(1)} Hz above, slacken the belt`);
+  engine.setTargetText('130');  // the same block, judged again
+  assert.equal(engine.advice(),
+    `${tenth} Hz, target 130: ${(130 - Number(tenth)).toFixed(1)} Hz below, tighten the belt`);
+  for (const outside of ['201', 'abc']) {
+    engine.setTargetText(outside);
+    assert.equal(engine.advice(), null, outside);
+  }
+
+  const t = engine.latestTension(200, 75);
+  assert.equal(t.fromEstimate, true);
+  assert.equal(t.newtons, engine.tension(200, 75, r.estimateHz));
+  assert.equal(engine.latestTension(engine.spanLimits.maxSpanMm * 2, 75), null);
   assert.ok(Math.abs(engine.tension(200, 75, 110) - 145.2) < 1e-9);
   assert.ok(Math.abs(engine.frequency(200, 75, 145.2) - 110) < 1e-9);
+  assert.ok(Number.isNaN(engine.frequency(200, 75, engine.spanLimits.maxTensionN * 2)));
+});
+
+test('a tension gives a whole-hertz target text and says whether it lies in the band', async () => {
+  const engine = await createEngine();
+  const near = (a, b) => Math.abs(a - b) < 1e-9;
+  const t110 = engine.tensionTarget(200, 75, 145.2);
+  assert.ok(near(t110.hz, 110));
+  assert.deepEqual({ ...t110, hz: 0 }, { hz: 0, text: '110', inBand: true });
+  const high = engine.tensionTarget(200, 75, 1000);  // 288.68 Hz
+  assert.deepEqual({ text: high.text, inBand: high.inBand }, { text: '289', inBand: false });
   const limits = engine.spanLimits;
-  assert.ok(Number.isNaN(engine.tension(limits.maxSpanMm * 2, 75, 110)));
-  assert.ok(Number.isNaN(engine.frequency(200, 75, limits.maxTensionN * 2)));
+  assert.equal(engine.tensionTarget(200, 75, limits.maxTensionN * 2), null);
+  assert.equal(engine.tensionTarget(200, limits.minMassGPerM / 2, 145.2), null);
+  assert.equal(engine.tensionTarget('x', 75, 145.2), null);
   assert.ok(limits.minSpanMm > 0 && limits.minSpanMm < limits.maxSpanMm);
 });

@@ -1,16 +1,17 @@
 // The web page's engine: the lists it accepts, blocks of contiguous samples with their numbers,
-// and the frame it records for the page's canvas.
+// the target box's text, the advice and tension of the latest block, and the frame it records for
+// the page's canvas.
 #include "web/core/engine.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "audio/block_path.h"
 #include "plot/spectrum_plot.h"
 #include "sound/test_signals.h"
 #include "support/conversions.h"
@@ -114,7 +115,7 @@ TEST(Engine, ReadsABlockAsTheBlockPathDoes) {
 
 TEST(Engine, RecordsTheEmptyGridWithTheTargetLineBeforeAnyBlock) {
   Engine engine;
-  engine.SetTarget(160);
+  engine.SetTargetText("160");
   const std::vector<Call> calls = Frame(engine);
   ASSERT_EQ(calls.size(), 26u);  // back colour, scale, clear and the grid's 23 lines
   EXPECT_EQ(calls[0].kind, CallListCanvas::kBackColor);
@@ -134,7 +135,7 @@ TEST(Engine, RecordsTheEmptyGridWithTheTargetLineBeforeAnyBlock) {
 TEST(Engine, RecordsTheLastBlocksTraceAndPeakMarkerUntilConfigured) {
   Engine engine;
   ASSERT_TRUE(engine.Configure(5512, 8192));
-  engine.SetTarget(110);
+  engine.SetTargetText("110");
   const std::vector<std::int16_t> tone =
       testing::ToPcm16(testing::Tones(5512, 8192 / 5512.0, {{124.0, 0.7}}));  // overloads
   engine.Push(Floats(tone));
@@ -156,32 +157,76 @@ TEST(Engine, RecordsTheLastBlocksTraceAndPeakMarkerUntilConfigured) {
   EXPECT_EQ(Frame(engine).size(), 26u);
 }
 
-// The page's advice and tension take any number from JavaScript: what the core's functions do not
-// take gives an empty line or NaN rather than a wrong one.
-TEST(EngineAdvice, TheCoresLinesForValuesItTakesAndNothingForOthers) {
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* name;
-    bool estimate;
-    double value, target;
-    const char* line;
-  } cases[] = {
-      {"reading above", false, 124, 110, "124 Hz, target 110: 14 Hz above, slacken the belt"},
-      {"reading on target", false, 110, 110, "110 Hz, target 110: on target"},
-      {"reading not whole", false, 124.5, 110, ""},
-      {"target not whole", false, 124, 110.5, ""},
-      {"reading too large for the core", false, 3e9, 110, ""},
-      {"reading not a number", false, std::nan(""), 110, ""},
-      {"estimate below", true, 108.26, 112.37,
-       "108.3 Hz, target 112.4: 4.1 Hz below, tighten the belt"},
-      {"estimate infinite", true, kInf, 110, ""},
-      {"target not a number", true, 110, std::nan(""), ""},
+// The target box's text as the window reads it: its number is the target whatever it is, and only
+// a target within the plotted band asks for a redraw now; the next frame draws the line at the
+// number all the same (off the frame for junk, which reads as 0).
+TEST(EngineTarget, TheTextsNumberIsTheTargetAndTheBandDecidesTheRedraw) {
+  struct Case { const char* text; double hz; bool in_band; } cases[] = {
+      {"124", 124, true}, {"50", 50, true},   {"200", 200, true}, {"1e2", 100, true},
+      {" 75", 75, true},  {"49", 49, false},  {"201", 201, false}, {"999", 999, false},
+      {"abc", 0, false},  {"", 0, false},     {"12x", 12, false}, {"-60", -60, false},
   };
   for (const Case& c : cases) {
-    const std::string line = c.estimate ? FineAdvice(c.value, c.target)
-                                        : ReadingAdvice(c.value, c.target);
-    EXPECT_EQ(line, c.line) << c.name;
+    Engine engine;
+    EXPECT_EQ(engine.SetTargetText(c.text), c.in_band) << c.text;
+    EXPECT_EQ(engine.target_hz(), c.hz) << c.text;
+    const Call line = Frame(engine).back();  // a copy: the frame is a temporary
+    EXPECT_EQ(line.color, kTargetLineColor) << c.text;
+    EXPECT_EQ(line.a, TargetX(c.hz)) << c.text;
   }
+}
+
+// The page's advice line is the core's choice for its latest block (the one quorvel-measure makes
+// for its strongest): on the estimate when the block has one, else on the whole-hertz reading. A
+// new target judges the same block again; a target outside the band gets no advice.
+TEST(EngineAdvice, TheLatestBlockAgainstTheCurrentTarget) {
+  Engine engine;
+  ASSERT_TRUE(engine.Configure(5512, 8192));
+  ASSERT_TRUE(engine.SetTargetText("110"));
+  EXPECT_EQ(engine.Advice(), "") << "before any block";
+
+  engine.Push(Floats(testing::ToPcm16(testing::Tones(5512, 8192 / 5512.0, {{124.3, 0.3}}))));
+  ASSERT_EQ(engine.results().size(), 1u);
+  const BlockReading tone = engine.results()[0].reading;
+  ASSERT_TRUE(tone.has_estimate());
+  EXPECT_EQ(engine.Advice(), BlockAdvice(tone, 110));
+  EXPECT_EQ(engine.Advice(), "124.3 Hz, target 110: 14.3 Hz above, slacken the belt");
+  engine.SetTargetText("130");
+  EXPECT_EQ(engine.Advice(), "124.3 Hz, target 130: 5.7 Hz below, tighten the belt");
+  for (const char* outside : {"201", "49", "abc", ""}) {
+    engine.SetTargetText(outside);
+    EXPECT_EQ(engine.Advice(), "") << outside;
+  }
+
+  // Silence has no peak of its own: the kept whole-hertz readout is judged.
+  engine.SetTargetText("110");
+  engine.Push(std::vector<float>(8192, 0.0f));
+  ASSERT_EQ(engine.results().size(), 1u);
+  ASSERT_FALSE(engine.results()[0].reading.has_estimate());
+  EXPECT_EQ(engine.Advice(), "124 Hz, target 110: 14 Hz above, slacken the belt");
+
+  engine.Reset();  // Stop keeps the last block
+  EXPECT_NE(engine.Advice(), "");
+  ASSERT_TRUE(engine.Configure(5512, 8192));  // a new recording has none
+  EXPECT_EQ(engine.Advice(), "");
+}
+
+TEST(EngineAdvice, TheLatestBlocksTensionFromItsEstimateElseItsReading) {
+  Engine engine;
+  ASSERT_TRUE(engine.Configure(5512, 8192));
+  bool from_estimate = true;
+  EXPECT_TRUE(std::isnan(engine.LatestTensionN(200, 75, from_estimate)));
+  EXPECT_FALSE(from_estimate);
+
+  engine.Push(Floats(testing::ToPcm16(testing::Tones(5512, 8192 / 5512.0, {{124.3, 0.3}}))));
+  const double estimate = engine.results().at(0).reading.estimate_hz;
+  EXPECT_EQ(engine.LatestTensionN(200, 75, from_estimate), SpanTensionN(200, 75, estimate));
+  EXPECT_TRUE(from_estimate);
+  EXPECT_TRUE(std::isnan(engine.LatestTensionN(0.5, 75, from_estimate))) << "span too short";
+
+  engine.Push(std::vector<float>(8192, 0.0f));  // the kept readout, 124
+  EXPECT_EQ(engine.LatestTensionN(200, 75, from_estimate), SpanTensionN(200, 75, 124));
+  EXPECT_FALSE(from_estimate);
 }
 
 TEST(EngineAdvice, TensionOfASpanWithinTheFiguresQuorvelMeasureTakes) {
@@ -197,6 +242,12 @@ TEST(EngineAdvice, TensionOfASpanWithinTheFiguresQuorvelMeasureTakes) {
   }
   EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, -1))) << "a negative frequency";
   EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 1e6))) << "a tension beyond the range";
+
+  // A target from a tension is whole hertz, as the target box holds it.
+  EXPECT_EQ(TensionTargetText(200, 75, 145.2), "110");
+  EXPECT_EQ(TensionTargetText(200, 75, 150), "112");  // 111.80 Hz
+  EXPECT_EQ(TensionTargetText(200, 75, 1e6), "");
+  EXPECT_EQ(TensionTargetText(std::nan(""), 75, 145.2), "");
 }
 
 TEST(CallListCanvas, SixFloatsACallAndOnlyTheColoursLow24Bits) {

@@ -1,7 +1,7 @@
 // The WebAssembly engine, through engine.js as the page uses it, reads the generated test sounds
 // exactly as the native build of the same engine: every block's readout, reading, estimate and
-// level to the bit, and the same plot calls after the last block. The sounds are pushed in the
-// browser's audio quanta of 128 samples and in uneven pieces, which must not matter.
+// level to the bit, and the same advice line and plot calls after the last block. The sounds are
+// pushed in the browser's audio quanta of 128 samples and in uneven pieces, which must not matter.
 //
 //   QUORVEL_BLOCK_TABLE=build/tests/block_table QUORVEL_WEB_CORE=build-web/core \
 //     node --test tests/web/wasm_matches_native.test.mjs
@@ -52,7 +52,7 @@ async function wasmLines(pieces) {
   const lines = [];
   for (const s of sounds) {
     assert.ok(engine.configure(s.rate, s.bins), `${s.rate} Hz, ${s.bins}`);
-    engine.setTarget(110);
+    engine.setTargetText('110');
     for (let at = 0, k = 0; at < s.samples.length; k++) {
       const n = pieces[k % pieces.length];
       for (const r of engine.push(s.samples.subarray(at, at + n))) {
@@ -61,6 +61,7 @@ async function wasmLines(pieces) {
       }
       at += n;
     }
+    lines.push(`${s.file} advice ${engine.advice() ?? ''}`);
     const calls = engine.plotCalls();
     lines.push(`${s.file} plot ${calls.length / 6} ${fnv(calls)}`);
   }
@@ -68,7 +69,7 @@ async function wasmLines(pieces) {
 }
 
 test('the native table reads the sounds as the window would', () => {
-  const blocks = nativeLines.filter((l) => !l.includes(' plot '));
+  const blocks = nativeLines.filter((l) => !l.includes(' plot ') && !l.includes(' advice '));
   const of = (file) => blocks.filter((l) => l.startsWith(`${file} `));
   const readouts = (file) => of(file).map((l) => l.split(' ')[3]);
   assert.ok(blocks.length > 60, `${blocks.length} blocks`);

@@ -6,13 +6,24 @@
 #include <limits>
 
 #include "plot/spectrum_plot.h"
-#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 #include "presets/belt_tension.h"
 #include "presets/start_settings.h"
 #include "support/conversions.h"
 
 namespace quorvel::web {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool Within(double v, double low, double high) { return v >= low && v <= high; }
+bool SpanAccepted(double span_mm, double mass_g_per_m) {
+  return Within(span_mm, kMinSpanMm, kMaxSpanMm) &&
+         Within(mass_g_per_m, kMinMassGPerM, kMaxMassGPerM);
+}
+
+}  // namespace
 
 Engine::Engine()
     : stream_(kStartSampleRate, kStartFftLength),
@@ -24,7 +35,7 @@ bool Engine::Configure(std::int32_t rate, std::int32_t bins) {
     return false;
   stream_ = BlockStream(rate, bins);
   dropped_ = 0;
-  last_color_.reset();
+  last_.reset();
   results_.clear();
   return true;
 }
@@ -44,8 +55,25 @@ void Engine::Push(std::span<const float> samples) {
         .reading_hz = Val(reading.readout),
         .reading = reading,
     });
-    last_color_ = reading.trace_color;
+    last_ = reading;
   });
+}
+
+bool Engine::SetTargetText(std::string_view text) {
+  target_hz_ = Val(text);
+  return TargetInBand(target_hz_);
+}
+
+std::string Engine::Advice() const {
+  if (!last_ || !TargetInBand(target_hz_)) return "";
+  return BlockAdvice(*last_, target_hz_);
+}
+
+double Engine::LatestTensionN(double span_mm, double mass_g_per_m, bool& from_estimate) const {
+  from_estimate = last_ && last_->has_estimate();
+  if (!last_) return kNaN;
+  return SpanTensionN(span_mm, mass_g_per_m,
+                      from_estimate ? last_->estimate_hz : ReadingHz(*last_));
 }
 
 void Engine::Draw(Canvas& canvas) const {
@@ -57,41 +85,13 @@ void Engine::Draw(Canvas& canvas) const {
       .grid_color = GreyFromBrightness(kStartGridBrightness),
       .target_hz = target_hz_,
   };
-  if (!last_color_) {
+  if (!last_) {
     DrawGrid(canvas, grid);
     return;
   }
   const BlockPath& path = stream_.path();
-  PlotTraces(canvas, *last_color_, /*bw=*/false, kStartGridBrightness, /*show_trace2=*/false,
+  PlotTraces(canvas, last_->trace_color, /*bw=*/false, kStartGridBrightness, /*show_trace2=*/false,
              grid, path.x1(), path.y1(), path.x2(), path.y2(), path.label10());
-}
-
-namespace {
-
-constexpr double kAdviceLimitHz = 1e9;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool Within(double v, double low, double high) { return v >= low && v <= high; }
-bool WholeHertz(double v) {
-  return Within(v, -kAdviceLimitHz, kAdviceLimitHz) && v == std::floor(v);
-}
-bool SpanAccepted(double span_mm, double mass_g_per_m) {
-  return Within(span_mm, kMinSpanMm, kMaxSpanMm) &&
-         Within(mass_g_per_m, kMinMassGPerM, kMaxMassGPerM);
-}
-
-}  // namespace
-
-std::string ReadingAdvice(double reading_hz, double target_hz) {
-  if (!WholeHertz(reading_hz) || !WholeHertz(target_hz)) return "";
-  return Advice(static_cast<int>(reading_hz), static_cast<int>(target_hz));
-}
-
-std::string FineAdvice(double estimate_hz, double target_hz) {
-  if (!Within(estimate_hz, -kAdviceLimitHz, kAdviceLimitHz) ||
-      !Within(target_hz, -kAdviceLimitHz, kAdviceLimitHz))
-    return "";
-  return EstimateAdvice(estimate_hz, target_hz);
 }
 
 double SpanTensionN(double span_mm, double mass_g_per_m, double frequency_hz) {
@@ -104,6 +104,11 @@ double SpanFrequencyHz(double span_mm, double mass_g_per_m, double tension_n) {
   if (!SpanAccepted(span_mm, mass_g_per_m) || !Within(tension_n, kMinTensionN, kMaxTensionN))
     return kNaN;
   return BeltFrequencyHz(BeltSpanFromMmAndGPerM(span_mm, mass_g_per_m), tension_n);
+}
+
+std::string TensionTargetText(double span_mm, double mass_g_per_m, double tension_n) {
+  const double hz = SpanFrequencyHz(span_mm, mass_g_per_m, tension_n);
+  return std::isnan(hz) ? "" : std::to_string(std::lround(hz));
 }
 
 }  // namespace quorvel::web

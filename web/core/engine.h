@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/block_stream.h"
@@ -59,8 +60,11 @@ class Engine {
   // A rate and an FFT length from the lists the window offers; anything else returns false and
   // changes nothing. Starts a fresh block and a fresh kept peak, as a new recording does.
   bool Configure(std::int32_t rate, std::int32_t bins);
-  // The target frequency in Hz, for the red line.
-  void SetTarget(double hz) { target_hz_ = hz; }
+  // The target box's text, as the window reads it: its number (Val) is the target for the red
+  // line and the advice, whatever it is. Returns whether that target lies in the plotted band,
+  // that is whether the window redraws its plot for the change now.
+  bool SetTargetText(std::string_view text);
+  double target_hz() const { return target_hz_; }
   // Drops the unfinished block (Stop); the kept peak and the last block's plot stay.
   void Reset();
 
@@ -73,6 +77,15 @@ class Engine {
   // with the target line, after one its trace in its colour and the yellow peak marker too.
   void Draw(Canvas& canvas) const;
 
+  // What to do about the belt after the latest block, against the current target (BlockAdvice);
+  // "" before a block and while the target lies outside the plotted band, where a reading (always
+  // within 55..200 Hz) would only ever be told to go one way.
+  std::string Advice() const;
+  // The tension in newtons the latest block means for a span (millimetres, grams per metre): from
+  // its estimate when it has one, else from its whole-hertz reading. NaN before a block or when a
+  // figure lies outside the accepted range. `from_estimate` says which it was.
+  double LatestTensionN(double span_mm, double mass_g_per_m, bool& from_estimate) const;
+
   std::int32_t rate() const { return stream_.path().rate(); }
   std::int32_t bins() const { return stream_.path().bins(); }
 
@@ -80,21 +93,18 @@ class Engine {
   BlockStream stream_;
   double target_hz_;
   std::int64_t dropped_ = 0;  // samples Reset dropped since Configure
-  std::optional<std::int32_t> last_color_;  // the last block's trace colour; none before one
+  std::optional<BlockReading> last_;  // the last block's reading; none before one
   std::vector<BlockResult> results_;
 };
-
-// The advice line for the whole-hertz reading against a whole-hertz target (presets/belt_advice),
-// or "" unless both are whole numbers within +/-1e9.
-std::string ReadingAdvice(double reading_hz, double target_hz);
-// The advice line for a finer estimate against any target, or "" unless both are finite and
-// within +/-1e9 Hz.
-std::string FineAdvice(double estimate_hz, double target_hz);
 
 // Tension in newtons of a belt span (millimetres, grams per metre) ringing at `frequency_hz`, and
 // the frequency in hertz it rings at under `tension_n` (presets/belt_tension); NaN when a figure
 // lies outside the range quorvel-measure also accepts, or the frequency is negative.
 double SpanTensionN(double span_mm, double mass_g_per_m, double frequency_hz);
 double SpanFrequencyHz(double span_mm, double mass_g_per_m, double tension_n);
+// The target text for a tension: SpanFrequencyHz in whole hertz, as the target box holds it and
+// as quorvel-measure judges a reading against it ("112" for 112.37 Hz); "" when SpanFrequencyHz
+// is NaN.
+std::string TensionTargetText(double span_mm, double mass_g_per_m, double tension_n);
 
 }  // namespace quorvel::web

@@ -37,7 +37,11 @@ export async function createEngine(options = {}) {
     modelName: call('qv_model_name', 'string', ['number']),
     modelTarget: call('qv_model_target', 'number', ['number', 'number']),
     configure: call('qv_configure', 'number', ['number', 'number']),
-    setTarget: call('qv_set_target', null, ['number']),
+    setTargetText: call('qv_set_target_text', 'number', ['string']),
+    targetHz: call('qv_target_hz', 'number'),
+    textInBand: call('qv_text_in_band', 'number', ['string']),
+    targetMaxLength: call('qv_target_max_length', 'number'),
+    targetBand: call('qv_target_band', 'number', ['number']),
     reset: call('qv_reset', null),
     input: call('qv_input', 'number', ['number']),
     push: call('qv_push', 'number', ['number']),
@@ -45,7 +49,10 @@ export async function createEngine(options = {}) {
     readout: call('qv_readout', 'string', ['number']),
     draw: call('qv_draw', 'number'),
     calls: call('qv_calls', 'number'),
-    advice: call('qv_advice', 'string', ['number', 'number', 'number']),
+    advice: call('qv_advice', 'string'),
+    latestTension: call('qv_latest_tension', 'number', ['number', 'number']),
+    tensionFromEstimate: call('qv_tension_from_estimate', 'number'),
+    tensionTargetText: call('qv_tension_target_text', 'string', ['number', 'number', 'number']),
     tension: call('qv_tension', 'number', ['number', 'number', 'number']),
     frequency: call('qv_frequency', 'number', ['number', 'number', 'number']),
     limit: call('qv_limit', 'number', ['number']),
@@ -62,6 +69,13 @@ export async function createEngine(options = {}) {
     model: c.startModel(),
     positionH: c.startPositionH() === 1,
   });
+  // The target box: how many characters may be typed into it, and the plotted band (Hz) its
+  // number must lie in for the red line to stand in the frame.
+  const targetBox = Object.freeze({
+    maxLength: c.targetMaxLength(),
+    bandLowHz: c.targetBand(0),
+    bandHighHz: c.targetBand(1),
+  });
   const models = Object.freeze(list(c.modelCount, (i) => Object.freeze({
     name: c.modelName(i),
     targetH: c.modelTarget(i, 1),
@@ -77,6 +91,7 @@ export async function createEngine(options = {}) {
 
   return {
     startSettings,
+    targetBox,
     models,
     spanLimits,
 
@@ -86,9 +101,18 @@ export async function createEngine(options = {}) {
       return Number.isInteger(rate) && Number.isInteger(bins) && c.configure(rate, bins) === 1;
     },
 
-    // The target frequency in Hz, for the red line.
-    setTarget(hz) {
-      c.setTarget(Number(hz));
+    // The target box's text, read as the window reads it (its leading number; 0 without one):
+    // the target for the red line and the advice from now on. Returns the target and whether it
+    // lies in the plotted band, that is whether the plot is redrawn for it now; a target outside
+    // the band shows at the next redraw, off the frame.
+    setTargetText(text) {
+      const inBand = c.setTargetText(String(text)) === 1;
+      return { hz: c.targetHz(), inBand };
+    },
+
+    // Whether a text's number lies in the plotted band (the text is not taken).
+    targetInBand(text) {
+      return c.textInBand(String(text)) === 1;
     },
 
     // Drops the unfinished block (Stop); the kept peak and the plot stay.
@@ -126,18 +150,30 @@ export async function createEngine(options = {}) {
       return out;
     },
 
-    // The advice line for the whole-hertz reading against a whole-hertz target
-    // ("124 Hz, target 110: 14 Hz above, slacken the belt"); null unless both are whole numbers
-    // within +/-1e9.
-    advice(readingHz, targetHz) {
-      return text(c.advice(Number(readingHz), Number(targetHz), 0));
+    // What to do about the belt after the latest block, against the current target: on the
+    // block's finer estimate when it has one ("124.3 Hz, target 110: 14.3 Hz above, slacken the
+    // belt"), else on its whole-hertz reading ("124 Hz, target 110: 14 Hz above, ..."). null before
+    // a block and while the target lies outside the plotted band.
+    advice() {
+      return text(c.advice());
     },
 
-    // The advice line for a finer estimate against any target, both to 0.1 Hz
-    // ("124.0 Hz, target 110: 14.0 Hz above, slacken the belt"); null unless both are finite and
-    // within +/-1e9 Hz.
-    estimateAdvice(estimateHz, targetHz) {
-      return text(c.advice(Number(estimateHz), Number(targetHz), 1));
+    // The tension the latest block means for a span (mm, g/m): { newtons, fromEstimate }, from the
+    // block's estimate when it has one, else from its whole-hertz reading; null before a block or
+    // with figures outside spanLimits.
+    latestTension(spanMm, massGPerM) {
+      const newtons = c.latestTension(Number(spanMm), Number(massGPerM));
+      return Number.isNaN(newtons) ? null : { newtons, fromEstimate: c.tensionFromEstimate() === 1 };
+    },
+
+    // The target for a tension (N) of a span (mm, g/m): { hz, text, inBand }, the frequency the
+    // span rings at, the whole-hertz text the target box takes and whether that lies in the
+    // plotted band; null with figures outside spanLimits.
+    tensionTarget(spanMm, massGPerM, tensionN) {
+      const args = [Number(spanMm), Number(massGPerM), Number(tensionN)];
+      const digits = c.tensionTargetText(...args);
+      if (digits === '') return null;
+      return { hz: c.frequency(...args), text: digits, inBand: this.targetInBand(digits) };
     },
 
     // A belt span's tension in newtons when it rings at `hz`, and the frequency it rings at under

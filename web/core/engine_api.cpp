@@ -10,6 +10,7 @@
 #include "presets/belt_presets.h"
 #include "presets/belt_tension.h"
 #include "presets/start_settings.h"
+#include "support/conversions.h"
 #include "web/core/engine.h"
 
 namespace {
@@ -24,7 +25,8 @@ Engine& TheEngine() {
 std::vector<float> g_input;                   // samples handed in by JavaScript
 std::vector<double> g_results;                // kResultFields per result of the last push
 quorvel::web::CallListCanvas g_canvas;        // the last frame's calls
-std::string g_text;                           // the last advice line
+std::string g_text;                           // the last text handed out
+bool g_from_estimate = false;                 // the last qv_latest_tension's source
 
 // A list's length, and values[i] or 0 for an index outside it.
 template <std::size_t N>
@@ -70,7 +72,18 @@ EMSCRIPTEN_KEEPALIVE int qv_model_target(int i, int position_h) {
 EMSCRIPTEN_KEEPALIVE int qv_configure(int rate, int bins) {
   return TheEngine().Configure(rate, bins) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE void qv_set_target(double hz) { TheEngine().SetTarget(hz); }
+// The target box: its text's number becomes the target; 1 when it lies in the plotted band.
+EMSCRIPTEN_KEEPALIVE int qv_set_target_text(const char* text) {
+  return TheEngine().SetTargetText(text) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE double qv_target_hz() { return TheEngine().target_hz(); }
+EMSCRIPTEN_KEEPALIVE int qv_text_in_band(const char* text) {
+  return quorvel::TargetInBand(quorvel::Val(text)) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int qv_target_max_length() { return quorvel::kTargetTextMaxLength; }
+EMSCRIPTEN_KEEPALIVE double qv_target_band(int high) {
+  return high != 0 ? quorvel::kTargetBandHighHz : quorvel::kTargetBandLowHz;
+}
 EMSCRIPTEN_KEEPALIVE void qv_reset() { TheEngine().Reset(); }
 
 // Room for `count` samples; JavaScript writes them there, then calls qv_push(count).
@@ -101,11 +114,9 @@ EMSCRIPTEN_KEEPALIVE const char* qv_readout(int i) {
   return TheEngine().results().at(static_cast<std::size_t>(i)).reading.readout.c_str();
 }
 
-// The advice lines: for the whole-hertz reading (estimate 0) or for a finer estimate (1);
-// "" for values the core does not take.
-EMSCRIPTEN_KEEPALIVE const char* qv_advice(double value_hz, double target_hz, int estimate) {
-  g_text = estimate != 0 ? quorvel::web::FineAdvice(value_hz, target_hz)
-                         : quorvel::web::ReadingAdvice(value_hz, target_hz);
+// The advice line for the latest block against the target; "" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* qv_advice() {
+  g_text = TheEngine().Advice();
   return g_text.c_str();
 }
 
@@ -115,6 +126,18 @@ EMSCRIPTEN_KEEPALIVE double qv_tension(double span_mm, double mass_g_per_m, doub
 }
 EMSCRIPTEN_KEEPALIVE double qv_frequency(double span_mm, double mass_g_per_m, double tension_n) {
   return quorvel::web::SpanFrequencyHz(span_mm, mass_g_per_m, tension_n);
+}
+// The latest block's tension for a span; qv_tension_from_estimate then says whether it came from
+// the block's estimate (1) or its whole-hertz reading (0).
+EMSCRIPTEN_KEEPALIVE double qv_latest_tension(double span_mm, double mass_g_per_m) {
+  return TheEngine().LatestTensionN(span_mm, mass_g_per_m, g_from_estimate);
+}
+EMSCRIPTEN_KEEPALIVE int qv_tension_from_estimate() { return g_from_estimate ? 1 : 0; }
+// The target text for a tension, whole hertz; "" outside the ranges.
+EMSCRIPTEN_KEEPALIVE const char* qv_tension_target_text(double span_mm, double mass_g_per_m,
+                                                        double tension_n) {
+  g_text = quorvel::web::TensionTargetText(span_mm, mass_g_per_m, tension_n);
+  return g_text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE double qv_limit(int i) {
   const double limits[] = {quorvel::kMinSpanMm,    quorvel::kMaxSpanMm,  quorvel::kMinMassGPerM,

@@ -14,6 +14,11 @@ const ui = {
   positionH: $('position-h'),
   positionV: $('position-v'),
   target: $('target'),
+  tension: $('tension'),
+  span: $('span'),
+  mass: $('mass'),
+  tensionTarget: $('tension-target'),
+  tensionNote: $('tension-note'),
   switch: $('switch'),
   rate: $('rate'),
   bins: $('bins'),
@@ -36,7 +41,7 @@ const MESSAGES = {
   busy:
     'The microphone could not be opened: another program may be using it. ' +
     'Close that program, then press Start again.',
-  rate: (rate) => `This browser cannot record at ${rate} Hz. Pick another rate under Sampling.`,
+  rate: (rate) => `This browser cannot record at ${rate} Hz. Pick another rate under Settings.`,
   ended: 'The microphone stopped (unplugged, or taken by another program). Press Start to listen again.',
   load: (detail) => `Quorvel could not load its measuring core (${detail}). Reload the page.`,
   failed: (detail) => `Recording could not start (${detail}). Press Start to try again.`,
@@ -92,8 +97,7 @@ window.quorvelStats = stats;
 let engine = null;
 let workletUrl = null;
 let mic = null;          // the open (or opening) microphone while running
-let lastResult = null;   // the newest block's result, for the advice after a target change
-let target = 0;
+let targetInBand = true; // whether the target box's number lies in the plotted band
 let wakeLock = null;     // keeps a phone's screen on while recording, where the browser allows
 
 async function holdScreen(on) {
@@ -140,15 +144,49 @@ function watchPlotSize() {
   }
 }
 
+// The advice is the engine's for its latest block and the current target; a target outside the
+// plotted band gets a hint instead.
 function showAdvice() {
-  ui.advice.textContent =
-    lastResult && typeof engine.advice === 'function' ? engine.advice(lastResult.readingHz, target) : '';
+  const box = engine.targetBox;
+  ui.advice.textContent = targetInBand
+    ? engine.advice() ?? ''
+    : `Type a target from ${box.bandLowHz} to ${box.bandHighHz} Hz, or pick a bike.`;
+  ui.advice.dataset.kind = targetInBand ? 'advice' : 'hint';
+}
+
+// A belt figure typed in the settings: { value } within [min, max], { empty } when none is given,
+// or { error } saying what to give.
+function beltFigure(input, name, min, max, unit) {
+  if (input.value === '' && input.validity.valid) return { empty: true };
+  const value = input.valueAsNumber;
+  if (Number.isFinite(value) && value >= min && value <= max) return { value };
+  return { error: `${name}: give a number from ${min} to ${max} ${unit}.` };
+}
+
+function spanFigures() {
+  const limits = engine.spanLimits;
+  return {
+    span: beltFigure(ui.span, 'Span', limits.minSpanMm, limits.maxSpanMm, 'mm'),
+    mass: beltFigure(ui.mass, 'Mass', limits.minMassGPerM, limits.maxMassGPerM, 'g/m'),
+  };
+}
+
+// The engine's latest block's tension, shown only when a span and a mass are given.
+function showTension() {
+  const { span, mass } = spanFigures();
+  const t = span.value !== undefined && mass.value !== undefined
+    ? engine.latestTension(span.value, mass.value)
+    : null;
+  ui.tension.hidden = !t;
+  ui.tension.textContent = t
+    ? `Tension ${t.newtons.toFixed(1)} N, from the ${t.fromEstimate ? 'estimate' : 'reading'}`
+    : '';
 }
 
 function showResult(result, endFrame) {
   ui.reading.textContent = result.readout;
-  lastResult = result;
   showAdvice();
+  showTension();
   drawPlot();
   stats.blocks.push({
     index: result.index,
@@ -242,13 +280,65 @@ function onBreak(which, reason) {
   }
 }
 
-function applyTarget() {
-  const model = engine.models[Number(ui.model.value)];
-  target = ui.positionH.checked ? model.targetH : model.targetV;
-  ui.target.textContent = String(target);
-  engine.setTarget(target);
+// A change of the target box's text, typed or written: the engine reads it as the window does.
+// The window redraws its plot for a target within the band only; one outside it (junk reads as
+// 0) shows at the next redraw, off the frame.
+function targetChanged() {
+  targetInBand = engine.setTargetText(ui.target.value).inBand;
+  ui.target.setAttribute('aria-invalid', String(!targetInBand));
+  if (targetInBand) drawPlot();
   showAdvice();
-  drawPlot();
+}
+
+// Writes a target into the box; as in the window, only a changed text counts as a change.
+function writeTarget(text) {
+  if (ui.target.value === text) return;
+  ui.target.value = text;
+  targetChanged();
+}
+
+// A pick of a model or a belt position writes the preset's target, replacing a typed one or one
+// from a tension.
+function applyPreset() {
+  const model = engine.models[Number(ui.model.value)];
+  writeTarget(String(ui.positionH.checked ? model.targetH : model.targetV));
+  clearTensionTarget();
+}
+
+function clearTensionTarget() {
+  ui.tensionTarget.value = '';
+  ui.tensionNote.textContent = '';
+}
+
+// The belt figures were typed out: the tension shown, and with a target tension a new target.
+function beltFiguresChanged() {
+  showTension();
+  const { span, mass } = spanFigures();
+  const limits = engine.spanLimits;
+  const tension = beltFigure(ui.tensionTarget, 'Target tension', limits.minTensionN,
+    limits.maxTensionN, 'N');
+  const problem = [span, mass, tension].find((f) => f.error);
+  if (problem) {
+    ui.tensionNote.textContent = problem.error;
+    return;
+  }
+  if (tension.empty) {
+    ui.tensionNote.textContent = '';
+    return;
+  }
+  if (span.empty || mass.empty) {
+    ui.tensionNote.textContent = 'Give the span and the mass for a target tension.';
+    return;
+  }
+  const t = engine.tensionTarget(span.value, mass.value, tension.value);
+  if (!t.inBand) {
+    const box = engine.targetBox;
+    ui.tensionNote.textContent = `${tension.value} N rings at ${t.hz.toFixed(1)} Hz, outside the ` +
+      `plotted ${box.bandLowHz} to ${box.bandHighHz} Hz: the target stays.`;
+    return;
+  }
+  writeTarget(t.text);
+  ui.tensionNote.textContent = `${tension.value} N rings at ${t.hz.toFixed(2)} Hz: target ${t.text} Hz.`;
 }
 
 async function applySampling(changedRate) {
@@ -256,7 +346,10 @@ async function applySampling(changedRate) {
     showMessage('failed', `${selectedRate()} Hz, ${selectedBins()} samples`);
     return;
   }
+  // A new recording: the engine has no block to advise on until the next one.
   drawPlot();
+  showAdvice();
+  showTension();
   // A context runs at one rate: a new rate needs a new one.
   if (changedRate && mic) {
     await stop();
@@ -280,14 +373,33 @@ function wireControls() {
   (start0.positionH ? ui.positionH : ui.positionV).checked = true;
   fillSelect(ui.rate, start0.rates, start0.rate);
   fillSelect(ui.bins, start0.lengths, start0.bins);
-  applyTarget();
+  ui.target.maxLength = engine.targetBox.maxLength;
+  applyPreset();
 
-  ui.model.addEventListener('change', applyTarget);
-  ui.positionH.addEventListener('change', applyTarget);
-  ui.positionV.addEventListener('change', applyTarget);
+  ui.model.addEventListener('change', applyPreset);
+  ui.positionH.addEventListener('change', applyPreset);
+  ui.positionV.addEventListener('change', applyPreset);
+  ui.target.addEventListener('input', () => {
+    targetChanged();
+    clearTensionTarget();
+  });
   ui.rate.addEventListener('change', () => applySampling(true));
   ui.bins.addEventListener('change', () => applySampling(false));
-  for (const control of [ui.model, ui.positionH, ui.positionV, ui.rate, ui.bins]) control.disabled = false;
+  const limits = engine.spanLimits;
+  for (const [input, min, max] of [
+    [ui.span, limits.minSpanMm, limits.maxSpanMm],
+    [ui.mass, limits.minMassGPerM, limits.maxMassGPerM],
+    [ui.tensionTarget, limits.minTensionN, limits.maxTensionN],
+  ]) {
+    [input.min, input.max] = [min, max];
+    // The tension shown follows every keystroke; a target tension is taken once typed out (Enter
+    // or leaving the field), so "1000" does not set the targets of 1, 10 and 100 N on the way.
+    input.addEventListener('input', showTension);
+    input.addEventListener('change', beltFiguresChanged);
+  }
+  const controls = [ui.model, ui.positionH, ui.positionV, ui.target, ui.rate, ui.bins, ui.span,
+    ui.mass, ui.tensionTarget];
+  for (const control of controls) control.disabled = false;
 
   ui.switch.addEventListener('click', () => (mic ? stop() : start()));
   document.addEventListener('visibilitychange', () => {

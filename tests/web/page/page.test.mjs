@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  DESKTOP, gridScale, message, nextBlocks, openPage, out, pickOption, plotPixels, repo,
+  DESKTOP, PHONE, gridScale, message, nextBlocks, openPage, out, pickOption, plotPixels, repo,
   session, state, strongestColumn, text,
 } from './browser.mjs';
 import { plucks, writeWav } from './signals.mjs';
@@ -150,17 +150,16 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       assert.deepEqual(requestsSince(), []);
       assert.deepEqual(tab.pageErrors, []);
 
-      // The advice line is the core's for the shown reading and target; without the core's
-      // advice the page shows none (it keeps no rule of its own). A second engine answers here.
-      const advice = await tab.evaluate(async (reading, target) => {
-        const { createEngine } = await import('./engine.js');
-        const engine = await createEngine();
-        return {
-          expected: typeof engine.advice === 'function' ? engine.advice(reading, target) : '',
-          shown: document.getElementById('advice').textContent,
-        };
-      }, Number(shown), Number(await text(tab, 'target')));
-      assert.equal(advice.shown, advice.expected);
+      // The advice line is the engine's for the last block shown: on its estimate when it has
+      // one, else on its whole-hertz reading. A new target judges the same block again.
+      const last = await tab.evaluate(() => window.quorvelStats.blocks.at(-1));
+      const head = (target) =>
+        `${last.estimateHz > 0 ? last.estimateHz.toFixed(1) : last.readout} Hz, target ${target}: `;
+      const advice = await text(tab, 'advice');
+      assert.ok(advice.startsWith(head(await targetValue(tab))), advice);
+      await typeInto(tab, 'target', '199');
+      const again = await text(tab, 'advice');
+      assert.ok(again.startsWith(head(199)) && again.endsWith('tighten the belt'), again);
 
       if (c.screenshots) {
         // The same page on a desktop: the plot on the left, the controls in a column.
@@ -174,25 +173,135 @@ describe('plucks read as quorvel-measure reads the same file', () => {
   }
 });
 
+// The target box's value, and typing into a field as a user does: select what is there, delete
+// it (an empty field is a text too), type the new text; `leave` then leaves the field (Tab).
+const targetValue = (page) => page.$eval('#target', (i) => i.value);
+async function typeInto(page, id, typed, { leave = false } = {}) {
+  await page.$eval(`#${id}`, (i) => { i.focus(); i.select(); });
+  await page.keyboard.press('Backspace');
+  if (typed) await page.keyboard.type(typed);
+  if (leave) await page.keyboard.press('Tab');
+}
+
+// Where the red target line stands in the plot, in Hz; null when it lies outside the picture.
+async function redLineHz(page) {
+  const pixels = await plotPixels(page);
+  const column = strongestColumn(pixels, RED);
+  return column < 0 ? null : gridScale(pixels, GRID)(column);
+}
+
 describe('the target', () => {
-  it('"800 2V" and "V" give the target 160 and the red line at 160 Hz', async (t) => {
+  it('takes typed text as the window does: in-band targets redraw, others wait for a redraw', async (t) => {
     const { browser, server } = await session(t);
     const page = await openPage(browser, server.url);
     assert.equal(await state(page), 'ready');
+    assert.equal(await targetValue(page), '110');
+    assert.ok(Math.abs(await redLineHz(page) - 110) <= 0.5);
+
+    // The red line: at the typed target when it lies in 50..200 Hz, else where it was.
+    const cases = [
+      { typed: '124', value: '124', line: 124 },
+      { typed: '1344', value: '134', line: 134 },  // three characters at most
+      { typed: '97x', value: '97x', line: 97 },    // the leading number counts
+      { typed: '201', value: '201', line: 97, hint: true },
+      { typed: 'abc', value: 'abc', line: 97, hint: true },
+      { typed: '', value: '', line: 97, hint: true },
+    ];
+    for (const c of cases) {
+      await typeInto(page, 'target', c.typed);
+      assert.equal(await targetValue(page), c.value, c.typed);
+      const line = await redLineHz(page);
+      assert.ok(line !== null && Math.abs(line - c.line) <= 0.5, `${c.typed}: red line at ${line}`);
+      const hint = await page.$eval('#advice', (a) => a.dataset.kind === 'hint');
+      assert.equal(hint, Boolean(c.hint), c.typed);
+      assert.equal(await page.$eval('#target', (i) => i.getAttribute('aria-invalid')), String(Boolean(c.hint)));
+      if (c.typed === 'abc') await page.screenshot({ path: path.join(shots, 'phone-target-junk-360x640.png') });
+    }
+    // The next redraw (here a new size) draws the empty box's target, 0 Hz: off the picture.
+    const height = await page.$eval('#plot', (c) => c.height);
+    await page.setViewport({ ...PHONE, height: PHONE.height + 40 });
+    await page.waitForFunction((h) => document.getElementById('plot').height !== h, {}, height);
+    assert.equal(await redLineHz(page), null);
+  });
+
+  it('"800 2V" and "V" write 160 over a typed target, with the red line at 160 Hz', async (t) => {
+    const { browser, server } = await session(t);
+    const page = await openPage(browser, server.url);
+    assert.equal(await state(page), 'ready');
+    await typeInto(page, 'target', '99');
 
     await pickOption(page, 'model', '800 2V');
+    assert.equal(await targetValue(page), '145');
     await page.click('label:has(#position-v)');
-    assert.equal(await text(page, 'target'), '160');
-    const pixels = await plotPixels(page);
-    const hzAt = gridScale(pixels, GRID);
-    const line = strongestColumn(pixels, RED);
-    assert.ok(line >= 0, 'no red target line in the plot');
-    assert.ok(Math.abs(hzAt(line) - 160) <= 0.5, `red line at ${hzAt(line).toFixed(2)} Hz`);
+    assert.equal(await targetValue(page), '160');
+    assert.ok(Math.abs(await redLineHz(page) - 160) <= 0.5);
 
+    await typeInto(page, 'target', '99');
     await page.click('label:has(#position-h)');
-    const h = Number(await text(page, 'target'));
-    const line2 = strongestColumn(await plotPixels(page), RED);
-    assert.ok(Math.abs(hzAt(line2) - h) <= 0.5, `H: red line at ${hzAt(line2).toFixed(2)} Hz, target ${h}`);
+    const h = await targetValue(page);
+    assert.equal(h, '145');
+    assert.ok(Math.abs(await redLineHz(page) - 145) <= 0.5);
+  });
+});
+
+describe('belt tension in the settings', () => {
+  it('shows the latest block\'s tension and sets the target from a tension', async (t) => {
+    const wav = pluckFile(124);
+    const { browser, server } = await session(t, { wav });
+    const page = await openPage(browser, server.url);
+    assert.equal(await state(page), 'ready');
+    await page.click('#settings summary');
+    await typeInto(page, 'span', '200', { leave: true });
+    assert.equal(await page.$eval('#tension', (p) => p.hidden), true, 'no tension without a mass');
+    await typeInto(page, 'mass', '75', { leave: true });
+    assert.equal(await page.$eval('#tension', (p) => p.hidden), true, 'no tension before a block');
+
+    await page.click('#switch');
+    await nextBlocks(page, 2);
+    await page.click('#switch');
+    // The tension of the last block shown, by a second engine from that block's own figures.
+    const { shown, expected } = await page.evaluate(async () => {
+      const last = window.quorvelStats.blocks.at(-1);
+      const { createEngine } = await import('./engine.js');
+      const engine = await createEngine();
+      const fromEstimate = last.estimateHz > 0;
+      const n = engine.tension(200, 75, fromEstimate ? last.estimateHz : last.readingHz);
+      return {
+        shown: document.getElementById('tension').textContent,
+        expected: `Tension ${n.toFixed(1)} N, from the ${fromEstimate ? 'estimate' : 'reading'}`,
+      };
+    });
+    assert.equal(shown, expected);
+
+    const note = () => text(page, 'tension-note');
+    // 200 N on 200 mm of 75 g/m rings at 129.10 Hz: the target box takes it in whole hertz.
+    await typeInto(page, 'tension-target', '200', { leave: true });
+    assert.equal(await targetValue(page), '129');
+    assert.ok(Math.abs(await redLineHz(page) - 129) <= 0.5);
+    assert.match(await note(), /129\.10 Hz/);
+    const advice = await text(page, 'advice');
+    assert.ok(advice.includes(', target 129: '), advice);
+    await page.screenshot({ path: path.join(shots, 'phone-tension-360x640.png'), fullPage: true });
+
+    // Out of the band or the ranges: a message, and the target stays.
+    const refused = [
+      ['tension-target', '1000', /288\.7 Hz, outside the plotted 50 to 200 Hz/],
+      ['span', '0.5', /Span: give a number from 1 to 10000 mm/],
+      ['span', '', /Give the span and the mass/],
+      ['tension-target', '0.01', /Target tension: give a number from 0\.1 to 100000 N/],
+    ];
+    for (const [id, typed, says] of refused) {
+      await typeInto(page, id, typed, { leave: true });
+      assert.match(await note(), says, `${id} ${typed}`);
+      assert.equal(await targetValue(page), '129', `${id} ${typed}`);
+    }
+    assert.equal(await page.$eval('#tension', (p) => p.hidden), true, 'no tension without a span');
+
+    // A pick of a model writes its target and empties the target tension.
+    await pickOption(page, 'model', '800 2V');
+    assert.equal(await targetValue(page), '145');
+    assert.equal(await page.$eval('#tension-target', (i) => i.value), '');
+    assert.deepEqual(page.pageErrors, []);
   });
 });
 
