@@ -89,8 +89,22 @@ const stats = {
   quanta: 0,
   sequence: new FrameSequence(),
   arrivals: [],  // [frame after the quantum, arrival time] of each quantum, the newest 50000+
-  blocks: [],    // { index, readout, readingHz, estimateHz, ownPeak, endFrame, shownAt }
+  blocks: [],    // { index, readout, readingHz, estimateHz, ownPeak, startSample, endFrame, shownAt }
   track: null,   // the microphone's track while recording (the browser counts its frames)
+  // Off unless a test turns it on with keepSamples(): the newest samples handed to the engine
+  // since it was configured, so a block's own samples can be read again elsewhere.
+  kept: null,
+  keepSamples() {
+    this.kept = { from: 0, chunks: [] };
+  },
+  // The samples of the block that began at `start` (a result's startSample), or null when they
+  // are no longer kept.
+  blockSamples(start, length) {
+    if (!this.kept || start < this.kept.from) return null;
+    const all = this.kept.chunks.flatMap((c) => Array.from(c));
+    const at = start - this.kept.from;
+    return at + length <= all.length ? all.slice(at, at + length) : null;
+  },
 };
 window.quorvelStats = stats;
 
@@ -194,10 +208,23 @@ function showResult(result, endFrame) {
     readingHz: result.readingHz,
     estimateHz: result.estimateHz,
     ownPeak: result.ownPeak,
+    startSample: result.startSample,
     endFrame,
     shownAt: performance.now(),
   });
   if (stats.blocks.length > 1000) stats.blocks.shift();
+}
+
+// Four blocks' worth of samples at the selected length are kept; older samples go.
+function keep(samples) {
+  const kept = stats.kept;
+  const limit = 4 * selectedBins();
+  kept.chunks.push(Float32Array.from(samples));
+  let held = kept.chunks.reduce((n, c) => n + c.length, 0);
+  while (held - kept.chunks[0].length >= limit) {
+    held -= kept.chunks[0].length;
+    kept.from += kept.chunks.shift().length;
+  }
 }
 
 function onQuantum(frame, samples) {
@@ -207,6 +234,7 @@ function onQuantum(frame, samples) {
   stats.arrivals.push([endFrame, performance.now()]);
   // A block holds contiguous sound only: after a gap the partial block is dropped.
   if (stats.sequence.take(frame, samples.length) !== 0) engine.reset();
+  if (stats.kept) keep(samples);
   const results = engine.push(samples);
   if (results.length) showResult(results[results.length - 1], endFrame);
 }
@@ -346,6 +374,7 @@ async function applySampling(changedRate) {
     showMessage('failed', `${selectedRate()} Hz, ${selectedBins()} samples`);
     return;
   }
+  if (stats.kept) stats.keepSamples();
   // A new recording: the engine has no block to advise on until the next one.
   drawPlot();
   showAdvice();

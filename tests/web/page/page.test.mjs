@@ -3,7 +3,7 @@
 // with a number written here.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -39,6 +39,55 @@ function measuredReadings(wav, rate, bins) {
     execFileSync(measureBin, [wav, '--json', '--rate', String(rate), '--bins', String(bins)], { encoding: 'utf8' }),
   );
   return new Set(report.blocks.filter((b) => b.own_peak).map((b) => String(b.reading_hz)));
+}
+
+// quorvel-measure's reading of one block's own samples, the floats the page handed its engine,
+// written as a 32-bit float WAV at the block's rate: no resampling, the same quantising.
+let blockFiles = 0;
+function measuredBlock(samples, rate, bins) {
+  const data = Buffer.alloc(samples.length * 4);
+  samples.forEach((x, i) => data.writeFloatLE(x, i * 4));
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(3, 20);        // IEEE float
+  header.writeUInt16LE(1, 22);        // mono
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 4, 28);
+  header.writeUInt16LE(4, 32);
+  header.writeUInt16LE(32, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  const file = path.join(work, `block-${blockFiles++}.wav`);
+  writeFileSync(file, Buffer.concat([header, data]));
+  const report = JSON.parse(
+    execFileSync(measureBin, [file, '--json', '--rate', String(rate), '--bins', String(bins)], { encoding: 'utf8' }),
+  );
+  assert.equal(report.blocks.length, 1, file);
+  return report.blocks[0];
+}
+
+// The page's blocks start wherever the fake microphone's loop stands, so a block is checked twice:
+// its reading is quorvel-measure's reading of the very same samples, and it lies within a hertz of
+// a reading quorvel-measure gives the file's own blocks (the pluck, not something else).
+async function checkBlocks(tab, blocks, wav, rate, bins) {
+  const fileReadings = [...measuredReadings(wav, rate, bins)].map(Number);
+  for (const b of blocks) {
+    const samples = await tab.evaluate((s, n) => window.quorvelStats.blockSamples(s, n), b.startSample, bins);
+    assert.ok(samples, `block ${b.index}'s samples are no longer kept`);
+    const m = measuredBlock(samples, rate, bins);
+    assert.equal(b.readout, String(m.reading_hz), `block ${b.index}; quorvel-measure of its samples`);
+    assert.equal(b.ownPeak, m.own_peak, `block ${b.index}'s own peak`);
+    // The estimate, printed to 4 places, pins the block's samples down far finer than a reading.
+    if (m.estimate_hz === null) assert.ok(!(b.estimateHz > 0), `block ${b.index}: ${b.estimateHz}`);
+    else assert.ok(Math.abs(b.estimateHz - m.estimate_hz) <= 5e-5, `block ${b.index}: ${b.estimateHz}, ${m.estimate_hz}`);
+    if (b.ownPeak) {
+      assert.ok(fileReadings.some((r) => Math.abs(r - Number(b.readout)) <= 1),
+        `block ${b.index} read ${b.readout}; quorvel-measure of the file: ${fileReadings}`);
+    }
+  }
 }
 
 // Records what the page opens, so a test can see that Stop really lets go of it.
@@ -96,6 +145,7 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       await offlineCopyReady(tab);
       const requestsSince = watchRequests(tab, server);
 
+      await tab.evaluate(() => window.quorvelStats.keepSamples());
       await tab.click('#switch');
       assert.equal(await text(tab, 'switch'), 'Stop');
       let rate = Number(await tab.$eval('#rate', (s) => s.value));
@@ -110,15 +160,11 @@ describe('plucks read as quorvel-measure reads the same file', () => {
         bins = c.bins;
       }
       const blocks = await nextBlocks(tab, 3);
-      const expected = measuredReadings(wav, rate, bins);
-
       const own = blocks.filter((b) => b.ownPeak);
       assert.ok(own.length >= 2, `blocks with a peak of their own: ${JSON.stringify(blocks)}`);
-      for (const b of own) {
-        assert.ok(expected.has(b.readout), `block ${b.index} read ${b.readout}; quorvel-measure: ${[...expected]}`);
-      }
+      await checkBlocks(tab, blocks, wav, rate, bins);
       const shown = await text(tab, 'reading');
-      assert.ok(expected.has(shown), `shown ${shown}; quorvel-measure: ${[...expected]}`);
+      assert.equal(shown, (await tab.evaluate(() => window.quorvelStats.blocks.at(-1))).readout);
 
       // The plot says what the reading says: the yellow marker stands at the shown frequency.
       const pixels = await plotPixels(tab);
@@ -396,9 +442,9 @@ describe('installable, and offline after one visit', () => {
 
     const rate = await page.$eval('#rate', (s) => s.value);
     const bins = await page.$eval('#bins', (s) => s.value);
+    await page.evaluate(() => window.quorvelStats.keepSamples());
     await page.click('#switch');
     const blocks = await nextBlocks(page, 1);
-    const expected = measuredReadings(wav, rate, bins);
-    assert.ok(blocks.every((b) => !b.ownPeak || expected.has(b.readout)), JSON.stringify(blocks));
+    await checkBlocks(page, blocks, wav, Number(rate), Number(bins));
   });
 });
