@@ -139,33 +139,44 @@ QRgb PictureBox::pixelAt(int px, int py) {
 
 double PictureBox::PixelXf(double x) const {
   if (width_ == 0.0f) return x;
-  return (x - left_) * width() / width_;
+  return (x - left_) * DeviceSize().width() / width_;
 }
 
 double PictureBox::PixelYf(double y) const {
   if (height_ == 0.0f) return y;
-  return (y - top_) * height() / height_;
+  return (y - top_) * DeviceSize().height() / height_;
 }
 
 int PictureBox::PixelX(double x) const { return ToPixel(PixelXf(x)); }
 int PictureBox::PixelY(double y) const { return ToPixel(PixelYf(y)); }
 
 double PictureBox::UserX(double px) const {
-  if (width_ == 0.0f || width() == 0) return px;
-  return left_ + px * width_ / width();
+  const int w = DeviceSize().width();
+  if (width_ == 0.0f || w == 0) return px;
+  return left_ + px * width_ / w;
 }
 
 double PictureBox::UserY(double py) const {
-  if (height_ == 0.0f || height() == 0) return py;
-  return top_ + py * height_ / height();
+  const int h = DeviceSize().height();
+  if (height_ == 0.0f || h == 0) return py;
+  return top_ + py * height_ / h;
+}
+
+QSize PictureBox::DeviceSize() const {
+  // QSize * qreal rounds each side, as QWidget::grab and the backing store size the widget.
+  return size() * devicePixelRatioF();
 }
 
 void PictureBox::SyncImageSize() {
-  if (image_.size() == size()) return;
-  // A widget may be resized while hidden, before any resize event: check at every use.
+  const qreal ratio = devicePixelRatioF();
+  const QSize device = DeviceSize();
+  if (image_.size() == device && image_.devicePixelRatio() == ratio) return;
+  // A widget may be resized, or moved to a screen of another scale, while hidden and before any
+  // event tells it: check at every use.
   QImage next;
-  if (!size().isEmpty()) {
-    next = QImage(size(), QImage::Format_RGB32);
+  if (!device.isEmpty()) {
+    next = QImage(device, QImage::Format_RGB32);
+    next.setDevicePixelRatio(ratio);
     next.fill(ui::ColorFromBgr(back_bgr_));
     if (!image_.isNull()) {
       QPainter p(&next);
@@ -182,11 +193,14 @@ void PictureBox::ScheduleUpdate() {
   update();
 }
 
-void PictureBox::paintEvent(QPaintEvent* event) {
+void PictureBox::paintEvent(QPaintEvent*) {
   update_pending_ = false;
   SyncImageSize();
   QPainter p(this);
-  p.drawImage(event->rect(), image_, event->rect());
+  // The image's ratio is the painter's, so this copies device pixels one to one (a source rect
+  // scaled from the exposed rect could fall between pixels at 1.5); the paint event's clip keeps
+  // the copy to the exposed region.
+  p.drawImage(QPoint(0, 0), image_);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
@@ -196,7 +210,8 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF pos = event->position();
+  // Positions come in widget pixels; the user system is laid over the image's device pixels.
+  const QPointF pos = event->position() * devicePixelRatioF();
   emit mouseMoved(UserX(pos.x()), UserY(pos.y()));
 }
 
