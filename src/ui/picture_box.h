@@ -59,17 +59,23 @@ class PictureBox : public QWidget, public Canvas {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  // The backing image's size for the widget's current size and device pixel ratio.
+  // Reads the screen's device pixel ratio again: at construction, at every Clear (the start of a
+  // frame), resize and paint (a move to a screen of another scale repaints). Asking Qt on every
+  // line would cost more than drawing it.
+  void SyncRatio();
+  // The backing image's size for the widget's current size and the ratio last read.
   QSize DeviceSize() const;
   // Makes the backing image match DeviceSize(), keeping what it shows.
   void SyncImageSize();
   void ScheduleUpdate();
-  double PixelXf(double x) const;
-  double PixelYf(double y) const;
+  // Image position of user x / y in an image of the given width / height.
+  double PixelXf(double x, int image_width) const;
+  double PixelYf(double y, int image_height) const;
 
   QImage image_;  // Format_RGB32, DeviceSize(); null while the widget has no pixels
   std::int32_t back_bgr_ = 0;
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // width_ == 0: pixel units
+  qreal ratio_ = 1;  // device pixels per widget pixel, as SyncRatio last read it
   bool update_pending_ = false;
 };
 
