@@ -174,8 +174,8 @@ QSize PictureBox::DeviceSize() const {
 void PictureBox::SyncImageSize() {
   const QSize device = DeviceSize();
   if (image_.size() == device && image_.devicePixelRatio() == ratio_) return;
-  // A widget may be resized, or moved to a screen of another scale, while hidden and before any
-  // event tells it: check at every use.
+  // A widget may be resized while hidden, before any resize event: check at every use (the ratio
+  // is read again at each Clear, resize and paint).
   QImage next;
   if (!device.isEmpty()) {
     next = QImage(device, QImage::Format_RGB32);
