@@ -123,6 +123,7 @@ set(QUORVEL_QT_TESTS
   tests/app/spectrum_window_test.cpp
   tests/app/utility_buttons_test.cpp
   tests/app/window_layout_test.cpp
+  tests/app/scaled_plot_test.cpp
   tests/app/audio_fault_test.cpp
   tests/app/hostile_text_test.cpp
   tests/app/soak_test.cpp

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QShortcut>
 #include <QStyle>
 #include <QValidator>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace quorvel::ui {
 
@@ -79,6 +81,54 @@ Qt::Alignment ToQt(Alignment alignment) {
 }
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// Tells the auto-repeat of a held key from a new press. Qt marks repeats isAutoRepeat(), but X11
+// sends each repeat as a release and a press, and Qt marks the pair only when the press is already
+// queued as it handles the release; under load it often is not, and the pair comes as a plain
+// release and a plain press. The two carry one server timestamp, which a real release and the next
+// real press never share (events made up without a time carry 0 and are taken as they are).
+// Watches every key event of the application, so that it sees releases wherever the focus is.
+class KeyRepeatWatch : public QObject {
+ public:
+  static KeyRepeatWatch& Instance() {
+    static QPointer<KeyRepeatWatch> watch;
+    if (watch == nullptr) {
+      watch = new KeyRepeatWatch(QCoreApplication::instance());
+      QCoreApplication::instance()->installEventFilter(watch);
+    }
+    return *watch;
+  }
+
+  // True when `press` (a key press, or the shortcut check Qt makes before it) repeats a held key.
+  bool Repeats(const QKeyEvent& press) const {
+    if (press.isAutoRepeat()) return true;
+    return press.timestamp() != 0 && press.timestamp() == released_at_ && press.key() == released_key_;
+  }
+
+  // Whether the last key press offered to the shortcuts repeated a held key; the answer is given
+  // once, so a shortcut is never refused on the word of an older press.
+  bool TakeShortcutPressRepeated() { return std::exchange(shortcut_press_repeated_, false); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      released_key_ = key->key();
+      released_at_ = key->timestamp();
+    } else if (event->type() == QEvent::ShortcutOverride) {
+      // Qt offers every press to the focus widget as ShortcutOverride just before its shortcuts.
+      shortcut_press_repeated_ = Repeats(*static_cast<const QKeyEvent*>(event));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  using QObject::QObject;
+
+  int released_key_ = 0;
+  quint64 released_at_ = 0;
+  bool shortcut_press_repeated_ = false;
+};
 
 }  // namespace
 
@@ -377,6 +427,7 @@ void Frame::paintEvent(QPaintEvent*) {
 
 CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
   setAutoDefault(false);
+  KeyRepeatWatch::Instance();  // watching from now on, so the first release is seen too
   connect(this, &QAbstractButton::clicked, this, [this](bool) { emit Click(); });
 }
 
@@ -416,7 +467,24 @@ void CommandButton::SetDefault(bool is_default) {
 
 bool CommandButton::IsDefault() const { return return_key_ != nullptr; }
 
+void CommandButton::keyPressEvent(QKeyEvent* event) {
+  // A repeat Qt did not mark is handed on marked, so the button treats it as the repeat it is
+  // (Space presses the button on a press that is not a repeat).
+  if (!event->isAutoRepeat() && KeyRepeatWatch::Instance().Repeats(*event)) {
+    QKeyEvent repeat(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                     event->nativeVirtualKey(), event->nativeModifiers(), event->text(), true,
+                     event->count());
+    repeat.setTimestamp(event->timestamp());
+    QPushButton::keyPressEvent(&repeat);
+    event->setAccepted(repeat.isAccepted());
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
 void CommandButton::OnDefaultKey() {
+  // The shortcut refuses repeats Qt marked; this refuses the ones it did not.
+  if (KeyRepeatWatch::Instance().TakeShortcutPressRepeated()) return;
   // Enter presses the command button that has the focus, if any, rather than the default one.
   if (auto* focused = qobject_cast<CommandButton*>(QApplication::focusWidget());
       focused != nullptr && focused != this && focused->window() == window() && focused->isEnabled()) {

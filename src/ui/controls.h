@@ -264,6 +264,9 @@ class Frame : public QWidget {
 
 // ---------------------------------------------------------------------------------------------
 // CommandButton: a push button; Click() when pressed (mouse, Space, Enter when it is the default).
+//
+// A held key clicks once: its auto-repeat never presses the button again, also where the platform
+// hands a repeat over as a plain release and press (X11 under load).
 class CommandButton : public QPushButton {
   Q_OBJECT
  public:
@@ -282,6 +285,9 @@ class CommandButton : public QPushButton {
 
  Q_SIGNALS:
   void Click();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnDefaultKey();

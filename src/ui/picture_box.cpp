@@ -67,6 +67,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   // paintEvent covers every pixel with the backing image.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  SyncRatio();
 }
 
 PictureBox::~PictureBox() = default;
@@ -82,6 +83,7 @@ void PictureBox::SetScale(float left, float top, float width, float height) {
 }
 
 void PictureBox::Clear() {
+  SyncRatio();
   SyncImageSize();
   image_.fill(ui::ColorFromBgr(back_bgr_));
   ScheduleUpdate();
@@ -90,9 +92,9 @@ void PictureBox::Clear() {
 void PictureBox::Line(float x1, float y1, float x2, float y2, std::int32_t bgr) {
   SyncImageSize();
   if (image_.isNull()) return;
-  double ax = PixelXf(x1), ay = PixelYf(y1), bx = PixelXf(x2), by = PixelYf(y2);
-  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
   const int w = image_.width(), h = image_.height();
+  double ax = PixelXf(x1, w), ay = PixelYf(y1, h), bx = PixelXf(x2, w), by = PixelYf(y2, h);
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
   // A margin of two pixels keeps the clipped ends off the visible edge pixels.
   if (!ClipSegment(ax, ay, bx, by, -2.0, w + 2.0, -2.0, h + 2.0)) return;
 
@@ -137,35 +139,47 @@ QRgb PictureBox::pixelAt(int px, int py) {
   return img.pixel(px, py);
 }
 
-double PictureBox::PixelXf(double x) const {
+double PictureBox::PixelXf(double x, int image_width) const {
   if (width_ == 0.0f) return x;
-  return (x - left_) * width() / width_;
+  return (x - left_) * image_width / width_;
 }
 
-double PictureBox::PixelYf(double y) const {
+double PictureBox::PixelYf(double y, int image_height) const {
   if (height_ == 0.0f) return y;
-  return (y - top_) * height() / height_;
+  return (y - top_) * image_height / height_;
 }
 
-int PictureBox::PixelX(double x) const { return ToPixel(PixelXf(x)); }
-int PictureBox::PixelY(double y) const { return ToPixel(PixelYf(y)); }
+int PictureBox::PixelX(double x) const { return ToPixel(PixelXf(x, DeviceSize().width())); }
+int PictureBox::PixelY(double y) const { return ToPixel(PixelYf(y, DeviceSize().height())); }
 
 double PictureBox::UserX(double px) const {
-  if (width_ == 0.0f || width() == 0) return px;
-  return left_ + px * width_ / width();
+  const int w = DeviceSize().width();
+  if (width_ == 0.0f || w == 0) return px;
+  return left_ + px * width_ / w;
 }
 
 double PictureBox::UserY(double py) const {
-  if (height_ == 0.0f || height() == 0) return py;
-  return top_ + py * height_ / height();
+  const int h = DeviceSize().height();
+  if (height_ == 0.0f || h == 0) return py;
+  return top_ + py * height_ / h;
+}
+
+void PictureBox::SyncRatio() { ratio_ = devicePixelRatioF(); }
+
+QSize PictureBox::DeviceSize() const {
+  // QSize * qreal rounds each side, as QWidget::grab and the backing store size the widget.
+  return size() * ratio_;
 }
 
 void PictureBox::SyncImageSize() {
-  if (image_.size() == size()) return;
-  // A widget may be resized while hidden, before any resize event: check at every use.
+  const QSize device = DeviceSize();
+  if (image_.size() == device && image_.devicePixelRatio() == ratio_) return;
+  // A widget may be resized while hidden, before any resize event: check at every use (the ratio
+  // is read again at each Clear, resize and paint).
   QImage next;
-  if (!size().isEmpty()) {
-    next = QImage(size(), QImage::Format_RGB32);
+  if (!device.isEmpty()) {
+    next = QImage(device, QImage::Format_RGB32);
+    next.setDevicePixelRatio(ratio_);
     next.fill(ui::ColorFromBgr(back_bgr_));
     if (!image_.isNull()) {
       QPainter p(&next);
@@ -182,21 +196,27 @@ void PictureBox::ScheduleUpdate() {
   update();
 }
 
-void PictureBox::paintEvent(QPaintEvent* event) {
+void PictureBox::paintEvent(QPaintEvent*) {
   update_pending_ = false;
+  SyncRatio();
   SyncImageSize();
   QPainter p(this);
-  p.drawImage(event->rect(), image_, event->rect());
+  // The image's ratio is the painter's, so this copies device pixels one to one (a source rect
+  // scaled from the exposed rect could fall between pixels at 1.5); the paint event's clip keeps
+  // the copy to the exposed region.
+  p.drawImage(QPoint(0, 0), image_);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  SyncRatio();
   SyncImageSize();
   ScheduleUpdate();
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
-  const QPointF pos = event->position();
+  // Positions come in widget pixels; the user system is laid over the image's device pixels.
+  const QPointF pos = event->position() * ratio_;
   emit mouseMoved(UserX(pos.x()), UserY(pos.y()));
 }
 

@@ -1,9 +1,11 @@
 // The picture area of the window: a Qt widget that is also the plot's Canvas. It keeps its
 // drawing in a backing image (so the picture survives being covered; painting only copies the
 // image), maps a user coordinate system onto its full pixel size and reports mouse moves in
-// user units. Lines are one pixel wide, not antialiased, both end pixels included; they are
-// rasterised straight into the image, which is several times faster than QPainter's cosmetic
-// pen for the long grid lines.
+// user units. The image has one pixel per device pixel of the screen (widget size times the
+// device pixel ratio), so on a scaled screen lines stay one device pixel thin instead of being
+// drawn at 96 dpi and enlarged. Lines are one pixel wide, not antialiased, both end pixels
+// included; they are rasterised straight into the image, which is several times faster than
+// QPainter's cosmetic pen for the long grid lines.
 #pragma once
 
 #include <QColor>
@@ -33,16 +35,17 @@ class PictureBox : public QWidget, public Canvas {
   // The current back colour, &H00BBGGRR.
   std::int32_t BackColor() const { return back_bgr_; }
 
-  // The picture as drawn so far, one image pixel per widget pixel (widget size).
+  // The picture as drawn so far, one image pixel per device pixel (widget size times the device
+  // pixel ratio, rounded as Qt rounds a grab of the widget; at ratio 1 the widget size).
   const QImage& image();
-  // Colour of pixel (px, py) of the picture; 0 outside it.
+  // Colour of image pixel (px, py); 0 outside the image.
   QRgb pixelAt(int px, int py);
 
-  // Pixel column / row that holds user x / y: floor((x - left) * pixel width / user width), so
-  // every user coordinate lands on exactly one column or row (which may lie outside the widget).
+  // Image column / row that holds user x / y: floor((x - left) * image width / user width), so
+  // every user coordinate lands on exactly one column or row (which may lie outside the image).
   int PixelX(double x) const;
   int PixelY(double y) const;
-  // User coordinate of a pixel position (pixel 0 is the left/top edge, fractional positions ok).
+  // User coordinate of an image pixel position (pixel 0 is the left/top edge, fractions ok).
   double UserX(double px) const;
   double UserY(double py) const;
 
@@ -56,15 +59,23 @@ class PictureBox : public QWidget, public Canvas {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  // Makes the backing image match the widget size, keeping what it shows.
+  // Reads the screen's device pixel ratio again: at construction, at every Clear (the start of a
+  // frame), resize and paint (a move to a screen of another scale repaints). Asking Qt on every
+  // line would cost more than drawing it.
+  void SyncRatio();
+  // The backing image's size for the widget's current size and the ratio last read.
+  QSize DeviceSize() const;
+  // Makes the backing image match DeviceSize(), keeping what it shows.
   void SyncImageSize();
   void ScheduleUpdate();
-  double PixelXf(double x) const;
-  double PixelYf(double y) const;
+  // Image position of user x / y in an image of the given width / height.
+  double PixelXf(double x, int image_width) const;
+  double PixelYf(double y, int image_height) const;
 
-  QImage image_;  // Format_RGB32, widget size; null while the widget has no pixels
+  QImage image_;  // Format_RGB32, DeviceSize(); null while the widget has no pixels
   std::int32_t back_bgr_ = 0;
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // width_ == 0: pixel units
+  qreal ratio_ = 1;  // device pixels per widget pixel, as SyncRatio last read it
   bool update_pending_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/form_fixture.h"
+#include "ui/held_key.h"
 
 namespace quorvel::testing {
 namespace {
@@ -301,6 +302,27 @@ TEST_F(RunControl, UpdateTimeSetsTheIntervalAndItsCaption) {
 TEST_F(RunControl, EnterPressesStartStop) {
   QTest::keyClick(form_.get(), Qt::Key_Return);
   EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
+}
+
+// Holding Return or Space on the window as start-up leaves it (the focus on Start/Stop) starts one
+// recording, and the next hold stops it: auto-repeat opens no capture of its own, also when the
+// platform hands its repeats over unmarked.
+TEST_F(RunControl, AHeldKeyTogglesTheRunStateOnce) {
+  ASSERT_EQ(QApplication::focusWidget(), parts_->CmdSwitch);
+  unsigned long t = 10000;
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
+    const std::size_t opens = backend_->Opens().size();
+    t = HoldKey(parts_->CmdSwitch, key, t, kSomeRepeatsUnmarked) + 300;
+    EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
+    EXPECT_TRUE(Module1::blnCapturing);
+    EXPECT_EQ(backend_->Opens().size(), opens + 1);
+    t = HoldKey(parts_->CmdSwitch, key, t, kSomeRepeatsUnmarked) + 300;
+    EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");
+    EXPECT_FALSE(Module1::blnCapturing);
+    EXPECT_EQ(backend_->Opens().size(), opens + 1);
+  }
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/held_key.h"
+
 #include <memory>
 
 namespace quorvel::ui {
@@ -499,6 +501,38 @@ TEST_F(Host, EnterPressesTheDefaultButtonUnlessAnotherButtonHasFocus) {
   EXPECT_EQ(start_clicks.count(), 2);
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(start_clicks.count(), 3);
+}
+
+// One press, one click: a held key's auto-repeat never clicks again, however Qt marked it, while
+// presses of their own, however quick, click each. Return and Enter reach the default button
+// through its shortcut (from a text box or on the button itself), Space only the focused button.
+TEST_F(Host, AHeldKeyClicksOnceAndEveryNewPressClicks) {
+  auto* start = new CommandButton("Start", window());
+  auto* target = new TextBox(window());
+  start->setGeometry(10, 10, 80, 30);
+  target->setGeometry(10, 50, 60, 24);
+  start->SetDefault(true);
+  ShowActive();
+  QSignalSpy clicks(start, &CommandButton::Click);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    QWidget* focus;
+  };
+  unsigned long t = 5000;
+  for (const Case& c : {Case{"Return in a text box", Qt::Key_Return, target},
+                        Case{"Return on the button", Qt::Key_Return, start},
+                        Case{"Enter on the button", Qt::Key_Enter, start},
+                        Case{"Space on the button", Qt::Key_Space, start}}) {
+    SCOPED_TRACE(c.name);
+    c.focus->setFocus();
+    clicks.clear();
+    t = testing::HoldKey(c.focus, c.key, t, testing::kSomeRepeatsUnmarked) + 300;
+    EXPECT_EQ(clicks.count(), 1);
+    t = testing::TapKey(c.focus, c.key, t) + 40;
+    t = testing::TapKey(c.focus, c.key, t) + 300;
+    EXPECT_EQ(clicks.count(), 3);
+  }
 }
 
 TEST(CommandButton, PictureReplacesTheCaption) {
