@@ -173,7 +173,7 @@ void Form9::BuildControls() {
   Text1 = Place<ui::TextBox>(this, 3015, 6390, 495, 405);
   Text1->SetText("110");
   Text1->SetAlignment(Alignment::Center);
-  Text1->SetMaxLength(3);
+  Text1->SetMaxLength(kTargetTextMaxLength);
   Text1->setFont(VbFont("Arial Narrow", 12, true));
 
   Command2 = Make<ui::CommandButton>(this, "", 3015, 7485, 975, 495);
