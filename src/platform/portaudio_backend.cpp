@@ -53,7 +53,8 @@ struct Capture {
   bool stuck = false;    // Pa_StartStream never returned: never touched again
   CallbackSlot<WaveSink> sink;
   std::shared_ptr<Shared> shared;
-  bool ended = false;  // the stream stopped by itself (under shared->mutex)
+  // The callback thread ended (PortAudio stops a stream by itself when its server goes away).
+  std::atomic<bool> ended{false};
 
   // Audio thread only: the stream's sample count so far, whether a buffer was still filling after
   // the last callback, and where the last finished buffer ended (stream sample index).
@@ -103,10 +104,10 @@ struct Capture {
   // went away. Not real-time: it may take the lock.
   static void Finished(void* user) {
     auto* self = static_cast<Capture*>(user);
-    {
-      std::lock_guard lock(self->shared->mutex);
-      self->ended = true;
-    }
+    self->ended.store(true, std::memory_order_release);
+    // Taking the lock once orders the store before the coordinator's next look, which it makes
+    // under the lock, so the wake-up below is never lost.
+    { std::lock_guard lock(self->shared->mutex); }
     self->shared->cv.notify_all();
   }
 };
@@ -597,7 +598,7 @@ class PortAudioBackend final : public WaveInBackend,
   const bool quiet_ = (QuietSoundSystem(), true);
   PaThread pa_;               // every PortAudio call but the callback; outlives the coordinator
   const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-  std::mutex& mutex_ = shared_->mutex;  // guards everything below and Capture::ended; never held
+  std::mutex& mutex_ = shared_->mutex;  // guards everything below; never held
                                         // across a PortAudio call
   std::condition_variable& cv_ = shared_->cv;
   std::vector<std::shared_ptr<Request>> requests_;  // streams the layer holds, oldest first
