@@ -120,7 +120,8 @@ class ServerFault : public testing::WindowFixture {
 
 // Killed in the middle of a 341 ms block, the server takes the running stream with it. What the
 // user does next reopens the device within the park time, so the stopped stream is the one a
-// reopen would be handed.
+// reopen would be handed; doing nothing gets the box too, once the backend has seen the stream
+// end and failed to open afresh.
 TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnceItIsBack) {
   struct Case {
     const char* what;
@@ -136,6 +137,8 @@ TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnc
       {"a pick of the same rate again",
        [](ServerFault& t) { t.Pick(t.parts_->cboSRate, "48000"); }},
       {"the tick that reopens after a block", [](ServerFault& t) { t.RunFor(50ms); }},
+      // The backend sees the stream end and opens afresh by itself, which finds no device.
+      {"no action at all", [](ServerFault&) {}},
   };
   OpenWindow();
   for (const Case& c : cases) {
