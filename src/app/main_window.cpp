@@ -358,7 +358,13 @@ void Form9::CmdSwitch_Click() {
 }
 
 void Form9::Timer1_Timer() {
-  if (!Module1::BlockReady()) return;
+  if (!Module1::BlockReady()) {
+    // The sound input opens in the background: an open or start that failed after the click or
+    // the reopen below gets its box here, in a tick that follows. A block already recorded is
+    // drawn first.
+    Module1::CheckInput();
+    return;
+  }
   GetAudio();
   // The frequency scale follows the rate the block was recorded at, not the last pick.
   const std::int32_t block_rate = Module1::BlockRate();

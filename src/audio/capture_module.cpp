@@ -100,6 +100,17 @@ bool StartInput() {
   return true;
 }
 
+bool CheckInput() {
+  if (!blnCapturing) return false;
+  const MMRESULT failure = waveInGetDeviceError(hWaveIn);
+  if (failure == MMSYSERR_NOERROR || failure == MMSYSERR_INVALHANDLE) return false;
+  // Cleared before the box: its event loop may run a tick, which must not report it again.
+  blnCapturing = false;
+  lngResult = static_cast<std::int32_t>(failure);
+  ReportError();
+  return true;
+}
+
 void StopInput() {
   blnCapturing = false;
   waveInReset(hWaveIn);

@@ -56,6 +56,13 @@ void SetHooks(Hooks hooks);
 // true at once (changing nothing) while already capturing.
 bool StartInput();
 
+// Reports a failure the sound input found after StartInput had returned (a backend that opens in
+// the background: its open or start failed later) with the same box and text a failed open shows,
+// and stops capture as a failed open leaves it: blnCapturing false, the buffer and the handle kept
+// until the next StopInput. Called by the window's tick; the layer wakes it for such a failure as
+// for a finished block. Returns true when it reported one; false at once while not capturing.
+bool CheckInput();
+
 // Clears blnCapturing, then resets, stops, unprepares, frees the buffer and closes the device,
 // ignoring every result. Safe after a failed open and when called twice in a row. A device whose
 // close failed is reset and closed again by every later StopInput until it closes.

@@ -19,18 +19,28 @@ PaThread::~PaThread() {
     thread_.detach();
 }
 
-bool PaThread::Run(std::function<void()> call, std::chrono::milliseconds limit) {
-  const std::shared_ptr<State> s = state_;
-  auto done = std::make_shared<bool>(false);
-  std::unique_lock lock(s->m);
-  s->jobs.emplace_back([call = std::move(call), done, s] {
+bool PaThread::Ticket::Wait(std::chrono::milliseconds limit) {
+  std::unique_lock lock(m_);
+  return cv_.wait_for(lock, limit, [this] { return done_; });
+}
+
+void PaThread::Ticket::Finish() {
+  std::lock_guard lock(m_);
+  done_ = true;
+  cv_.notify_all();
+}
+
+std::shared_ptr<PaThread::Ticket> PaThread::Submit(std::function<void()> call) {
+  auto ticket = std::make_shared<Ticket>();
+  Post([call = std::move(call), ticket] {
     call();
-    std::lock_guard l(s->m);
-    *done = true;
-    s->cv.notify_all();
+    ticket->Finish();
   });
-  s->cv.notify_all();
-  return s->cv.wait_for(lock, limit, [&] { return *done; });
+  return ticket;
+}
+
+bool PaThread::Run(std::function<void()> call, std::chrono::milliseconds limit) {
+  return Submit(std::move(call))->Wait(limit);
 }
 
 void PaThread::Post(std::function<void()> call) {

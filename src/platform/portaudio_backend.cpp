@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <portaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,17 +33,28 @@ struct BlockTiming {
   std::atomic<std::uint64_t> callback_frames{0};
 };
 
+// What the backend shares with its streams, whose callbacks may outlive it (a stream left behind,
+// a close still queued at the end): the counters, and the lock and wake-up of the coordinator,
+// which a stream that ends by itself uses to tell it.
+struct Shared {
+  std::atomic<std::uint64_t> overflows{0};
+  BlockTiming timing;
+  std::mutex mutex;
+  std::condition_variable cv;
+};
+
 // One PortAudio input stream. The callback reaches the layer's sink through `sink`, which the
 // window side detaches (waiting for a running callback to end) on stop and close.
 struct Capture {
   PaStream* stream = nullptr;
   PaDeviceIndex device = paNoDevice;
   double rate = 0;
-  bool started = false;  // Pa_StartStream done
+  bool started = false;  // Pa_StartStream done (written by the coordinator under its lock)
   bool stuck = false;    // Pa_StartStream never returned: never touched again
   CallbackSlot<WaveSink> sink;
-  std::atomic<std::uint64_t>* overflows = nullptr;
-  BlockTiming* timing = nullptr;  // the backend's, shared by its streams
+  std::shared_ptr<Shared> shared;
+  // The callback thread ended (PortAudio stops a stream by itself when its server goes away).
+  std::atomic<bool> ended{false};
 
   // Audio thread only: the stream's sample count so far, whether a buffer was still filling after
   // the last callback, and where the last finished buffer ended (stream sample index).
@@ -55,12 +68,13 @@ struct Capture {
                       void* user) {
     auto* self = static_cast<Capture*>(user);
     const bool overflow = (status & paInputOverflow) != 0;
-    if (overflow) self->overflows->fetch_add(1, std::memory_order_relaxed);
+    BlockTiming& t = self->shared->timing;
+    if (overflow) self->shared->overflows.fetch_add(1, std::memory_order_relaxed);
     const std::uint64_t first = self->frames_seen;
     self->frames_seen += frames;
-    self->timing->callback_frames.store(frames, std::memory_order_relaxed);
+    t.callback_frames.store(frames, std::memory_order_relaxed);
     if (time != nullptr && time->currentTime > time->inputBufferAdcTime) {
-      self->timing->input_delay_ns.store(
+      t.input_delay_ns.store(
           static_cast<std::int64_t>((time->currentTime - time->inputBufferAdcTime) * 1e9),
           std::memory_order_relaxed);
     }
@@ -74,7 +88,6 @@ struct Capture {
     if (input == nullptr) return paContinue;
     const std::size_t taken = s->Deliver(static_cast<const std::int16_t*>(input), frames);
     if (taken == 0) return paContinue;
-    BlockTiming& t = *self->timing;
     t.samples_recorded.fetch_add(taken, std::memory_order_relaxed);
     // A buffer's first samples: the sound since the last finished buffer went nowhere.
     if (!self->filling && self->any_finished)
@@ -85,6 +98,17 @@ struct Capture {
       self->finished_end = first + taken;
     }
     return paContinue;
+  }
+
+  // PortAudio's callback thread has ended: stopped by us, or by itself when its device or server
+  // went away. Not real-time: it may take the lock.
+  static void Finished(void* user) {
+    auto* self = static_cast<Capture*>(user);
+    self->ended.store(true, std::memory_order_release);
+    // Taking the lock once orders the store before the coordinator's next look, which it makes
+    // under the lock, so the wake-up below is never lost.
+    { std::lock_guard lock(self->shared->mutex); }
+    self->shared->cv.notify_all();
   }
 };
 
@@ -142,25 +166,36 @@ void KeepForever(std::shared_ptr<Capture> c) {
   stuck->push_back(std::move(c));
 }
 
+// What the window wants of one stream it opened: guarded by the backend's mutex. The window's
+// thread only writes what it wants; the coordinator does the PortAudio work and attaches the
+// capture.
+struct Request {
+  std::uint32_t device = 0;
+  std::uint32_t rate = 0;
+  WaveSink* sink = nullptr;   // the layer's; valid while !closed
+  bool want_started = false;  // between the layer's Start and Stop
+  bool closed = false;        // the layer let go of the stream
+  bool refreshed = false;     // the device list was read afresh for this open
+  MMRESULT failed = MMSYSERR_NOERROR;
+  std::shared_ptr<Capture> capture;  // open (and maybe started); detached while the coordinator
+                                     // works on it
+  bool published = false;            // the sink is in capture->sink
+};
+
 class PortAudioBackend;
 
-// What the layer holds for an open device. Closing parks the PortAudio stream in the backend.
+// What the layer holds for an open device. Every call only records what is wanted.
 class PortAudioStream final : public WaveStream {
  public:
-  PortAudioStream(std::shared_ptr<PortAudioBackend> backend, std::shared_ptr<Capture> capture,
-                  WaveSink* sink)
-      : backend_(std::move(backend)), capture_(std::move(capture)), sink_(sink) {}
+  PortAudioStream(std::shared_ptr<PortAudioBackend> backend, std::shared_ptr<Request> request)
+      : backend_(std::move(backend)), request_(std::move(request)) {}
   ~PortAudioStream() override;
   MMRESULT Start() override;
-  MMRESULT Stop() override {
-    capture_->sink.Take();
-    return MMSYSERR_NOERROR;
-  }
+  MMRESULT Stop() override;
 
  private:
   std::shared_ptr<PortAudioBackend> backend_;
-  std::shared_ptr<Capture> capture_;
-  WaveSink* sink_;
+  std::shared_ptr<Request> request_;
 };
 
 // The device list as PortAudio gives it when it starts.
@@ -170,10 +205,16 @@ struct DeviceList {
   std::vector<std::string> names;
 };
 
+// The coordinator: one thread that owns every PortAudio call (through the call thread pa_, so that
+// a start that never returns can be left behind) and works toward what the open streams want now.
+// The window's thread and the coordinator share only the state under mutex_, which neither holds
+// across a PortAudio call, so the window never waits on PortAudio. Wishes that came and went while
+// the coordinator was busy (a Stop and a Start while a call hung on a frozen server) cost nothing:
+// it serves the latest.
 class PortAudioBackend final : public WaveInBackend,
                                public std::enable_shared_from_this<PortAudioBackend> {
  public:
-  PortAudioBackend() : reaper_([this] { Reap(); }) {}
+  PortAudioBackend() : coordinator_([this] { Coordinate(); }) {}
 
   ~PortAudioBackend() override {
     {
@@ -181,176 +222,348 @@ class PortAudioBackend final : public WaveInBackend,
       quitting_ = true;
     }
     cv_.notify_all();
-    reaper_.join();
-    std::lock_guard lock(mutex_);
-    if (parked_) CloseLocked(std::move(parked_));
-    // Terminating would close a stream whose start is still stuck inside PortAudio.
-    if (initialized_ && !wedged_) CallLocked([] { Pa_Terminate(); });
+    coordinator_.join();
+    // The layer has closed every stream; what is parked or waits to close goes now. A call the
+    // coordinator left running (a frozen server) keeps the queue: then PortAudio is not
+    // terminated, and the call thread is left to itself.
+    if (parked_) closing_.push_back(std::move(parked_));
+    for (auto& c : closing_) pa_.Post([c] { CloseNow(*c); });
+    if (initialized_ && !wedged_ && !busy_)
+      pa_.Run([] { Pa_Terminate(); }, std::chrono::milliseconds(kCallLimitMillis));
   }
 
+  bool OpensInBackground() const override { return true; }
+
+  // The list read last. Only the first one is waited for (bounded), so that the window can show the
+  // device's name at start-up; a list that may be out of date is read again in the background.
   std::uint32_t DeviceCount() override {
-    std::lock_guard lock(mutex_);
-    RefreshLocked();
+    std::unique_lock lock(mutex_);
+    WaitFirstList(lock);
     return static_cast<std::uint32_t>(inputs_.size());
   }
 
   std::string DeviceName(std::uint32_t device) override {
-    std::lock_guard lock(mutex_);
-    RefreshLocked();
+    std::unique_lock lock(mutex_);
+    WaitFirstList(lock);
     return device < names_.size() ? names_[device] : std::string();
   }
 
   MMRESULT Open(std::uint32_t device, std::uint32_t rate, WaveSink* sink,
                 std::unique_ptr<WaveStream>& stream) override {
-    std::shared_ptr<Capture> capture;
+    auto request = std::make_shared<Request>();
+    request->device = device;
+    request->rate = rate;
+    request->sink = sink;
     {
       std::lock_guard lock(mutex_);
-      // A parked stream that stopped by itself lost its device or its server: close it.
-      if (parked_ && parked_->started && !RunningLocked(*parked_)) {
-        stats_.dead_streams++;
-        CloseLocked(std::move(parked_));
-        stale_ = true;
-      }
-      RefreshLocked();
-      if (inputs_.empty()) return MMSYSERR_NODRIVER;
-      if (device >= inputs_.size()) return MMSYSERR_BADDEVICEID;
-      if (parked_ && parked_->device == inputs_[device] && parked_->rate == rate) {
-        capture = std::move(parked_);
-        stats_.streams_reused++;
-      } else {
-        if (parked_) CloseLocked(std::move(parked_));
-        MMRESULT r = OpenLocked(inputs_[device], rate, capture);
-        if (r != MMSYSERR_NOERROR && r != WAVERR_BADFORMAT && open_streams_ == 0) {
-          // The list may be out of date (the server went away or came back, the microphone was
-          // unplugged): ask the system afresh once.
-          stale_ = true;
-          RefreshLocked();
-          if (inputs_.empty()) return MMSYSERR_NODRIVER;
-          if (device >= inputs_.size()) return MMSYSERR_BADDEVICEID;
-          r = OpenLocked(inputs_[device], rate, capture);
-        }
-        if (r != MMSYSERR_NOERROR) return r;
-      }
-      open_streams_++;
+      requests_.push_back(request);
     }
-    stream = std::make_unique<PortAudioStream>(shared_from_this(), std::move(capture), sink);
+    cv_.notify_all();
+    stream = std::make_unique<PortAudioStream>(shared_from_this(), std::move(request));
     return MMSYSERR_NOERROR;
   }
 
-  // Starts the PortAudio stream if it is not running (a reused stream usually is).
-  MMRESULT StartCapture(const std::shared_ptr<Capture>& c) {
-    std::lock_guard lock(mutex_);
-    if (c->stuck) return MMSYSERR_NODRIVER;
-    if (c->started) {
-      if (RunningLocked(*c)) return MMSYSERR_NOERROR;
-      // Stopped by itself since it was handed out: its device or server is gone, and starting it
-      // again would never return.
-      stats_.dead_streams++;
-      stale_ = true;
-      return MMSYSERR_NODRIVER;
+  void WantStarted(const std::shared_ptr<Request>& r, bool started) {
+    {
+      std::lock_guard lock(mutex_);
+      r->want_started = started;
+      if (!started && r->published) {
+        r->capture->sink.Take();  // waits out a callback still inside the sink
+        r->published = false;
+      }
     }
-    auto result = std::make_shared<PaError>(paNoError);
-    if (!CallLocked([c, result] { *result = Pa_StartStream(c->stream); })) {
-      // A stream opened just before its server died never returns from its start (its callback
-      // thread ends holding the lock the start waits for). Leave it there for good; PortAudio is
-      // never terminated under it, and the other calls go on on a new thread.
-      c->stuck = true;
-      KeepForever(c);
-      wedged_ = true;
-      pa_.Abandon();
-      return MMSYSERR_NODRIVER;
-    }
-    if (*result != paNoError) return FromPaError(*result);
-    c->started = true;
-    return MMSYSERR_NOERROR;
+    if (started) cv_.notify_all();
   }
 
-  // Keeps a closed stream running without a sink for a prompt reopen; the reaper closes it.
-  void Park(std::shared_ptr<Capture> c) {
-    std::lock_guard lock(mutex_);
-    open_streams_--;
-    if (c->stuck) return;
-    if (parked_) CloseLocked(std::move(parked_));
-    parked_ = std::move(c);
-    parked_since_ = Clock::now();
+  void Close(const std::shared_ptr<Request>& r) {
+    {
+      std::lock_guard lock(mutex_);
+      r->closed = true;
+      r->want_started = false;
+      if (r->capture) {
+        r->capture->sink.Take();
+        r->published = false;
+        DisposeLocked(std::move(r->capture));
+      }
+      std::erase(requests_, r);
+    }
     cv_.notify_all();
   }
 
   PortAudioStats Stats() const {
     std::lock_guard lock(mutex_);
     PortAudioStats s = stats_;
-    s.input_overflows = overflows_.load(std::memory_order_relaxed);
-    s.samples_recorded = timing_.samples_recorded.load(std::memory_order_relaxed);
-    s.samples_between_buffers = timing_.samples_between.load(std::memory_order_relaxed);
-    s.input_delay_ns = timing_.input_delay_ns.load(std::memory_order_relaxed);
-    s.callback_frames = timing_.callback_frames.load(std::memory_order_relaxed);
+    s.input_overflows = shared_->overflows.load(std::memory_order_relaxed);
+    const BlockTiming& t = shared_->timing;
+    s.samples_recorded = t.samples_recorded.load(std::memory_order_relaxed);
+    s.samples_between_buffers = t.samples_between.load(std::memory_order_relaxed);
+    s.input_delay_ns = t.input_delay_ns.load(std::memory_order_relaxed);
+    s.callback_frames = t.callback_frames.load(std::memory_order_relaxed);
     return s;
   }
 
  private:
-  // Runs one PortAudio call on its thread; false when it overran the bound.
-  bool CallLocked(std::function<void()> call,
-                  std::chrono::milliseconds limit = std::chrono::milliseconds(kCallLimitMillis)) {
-    if (pa_.Run(std::move(call), limit)) return true;
-    stats_.calls_given_up++;
+  using Lock = std::unique_lock<std::mutex>;
+
+  void WaitFirstList(Lock& lock) {
+    // An empty or outdated list is read (again) as soon as no stream is open.
+    if (stale_ && !list_wanted_) {
+      list_wanted_ = true;
+      cv_.notify_all();
+    }
+    cv_.wait_for(lock, std::chrono::milliseconds(kListLimitMillis), [this] { return list_read_; });
+  }
+
+  void Coordinate() {
+    Lock lock(mutex_);
+    while (!quitting_) {
+      if (StepLocked(lock)) continue;
+      if (parked_)
+        cv_.wait_until(lock, parked_since_ + std::chrono::milliseconds(kParkMillis));
+      else
+        cv_.wait(lock);
+    }
+  }
+
+  // Does one piece of work toward what is wanted; false when nothing is left to do.
+  bool StepLocked(Lock& lock) {
+    if (!closing_.empty()) {
+      std::shared_ptr<Capture> c = std::move(closing_.front());
+      closing_.erase(closing_.begin());
+      if (Call(lock, [c] { CloseNow(*c); })) stats_.streams_closed++;
+      return true;
+    }
+    if (parked_ && (parked_->ended ||
+                    Clock::now() >= parked_since_ + std::chrono::milliseconds(kParkMillis))) {
+      if (parked_->ended) MarkDeadLocked();
+      closing_.push_back(std::move(parked_));
+      return true;
+    }
+    // A stream that stopped by itself lost its device or its server: close it, and its request
+    // opens afresh (the list first), which records again or reports the failure.
+    for (const auto& r : requests_) {
+      if (r->capture && r->capture->ended) {
+        if (r->published) r->capture->sink.Take();
+        r->published = false;
+        MarkDeadLocked();
+        closing_.push_back(std::move(r->capture));
+        return true;
+      }
+    }
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+      std::shared_ptr<Request> r = requests_[i];
+      if (r->failed != MMSYSERR_NOERROR) continue;
+      if (!r->capture) {
+        OpenLocked(lock, r);
+        return true;
+      }
+      if (r->want_started && !r->published) {
+        StartLocked(lock, r);
+        return true;
+      }
+    }
+    if (list_wanted_ && CanRefreshLocked()) {
+      if (parked_) {
+        closing_.push_back(std::move(parked_));
+        return true;
+      }
+      RefreshLocked(lock);
+      return true;
+    }
     return false;
   }
 
-  bool RunningLocked(const Capture& c) {
+  // Runs one PortAudio call on the call thread with the lock released, and waits for it: for
+  // `limit` at most, or without a bound (only the backend's end stops the wait). False when it did
+  // not return.
+  bool Call(Lock& lock, std::function<void()> call,
+            std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+    busy_ = true;
+    lock.unlock();
+    const std::shared_ptr<PaThread::Ticket> ticket = pa_.Submit(std::move(call));
+    bool done = false;
+    const auto step = std::chrono::milliseconds(50);
+    const auto deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      done = ticket->Wait(limit ? std::clamp(left, std::chrono::milliseconds(0), step) : step);
+      if (done || (limit && Clock::now() >= deadline) || quitting_.load()) break;
+    }
+    lock.lock();
+    busy_ = !done;
+    if (!done) stats_.calls_given_up++;
+    return done;
+  }
+
+  void MarkDeadLocked() {
+    stats_.dead_streams++;
+    stale_ = true;
+  }
+
+  // Ends a capture no request holds: a started one waits parked for a prompt reopen, any other is
+  // closed by the coordinator.
+  void DisposeLocked(std::shared_ptr<Capture> c) {
+    if (c->stuck) return;
+    if (!c->started) {
+      closing_.push_back(std::move(c));
+    } else {
+      if (parked_) closing_.push_back(std::move(parked_));
+      parked_ = std::move(c);
+      parked_since_ = Clock::now();
+    }
+    cv_.notify_all();
+  }
+
+  // Hands the capture the coordinator worked on back to its request, or disposes of it when the
+  // request was closed meanwhile.
+  void AttachLocked(const std::shared_ptr<Request>& r, std::shared_ptr<Capture> c) {
+    if (r->closed) {
+      DisposeLocked(std::move(c));
+      return;
+    }
+    r->capture = std::move(c);
+    if (r->want_started && r->capture->started) {
+      r->capture->sink.Publish(r->sink);
+      r->published = true;
+    }
+  }
+
+  void FailLocked(const std::shared_ptr<Request>& r, MMRESULT code) {
+    r->failed = code;
+    if (!r->closed) r->sink->Failed(code);
+  }
+
+  // Streams the coordinator holds or could hand out; PortAudio may start again only without any.
+  bool CanRefreshLocked() const {
+    if (wedged_) return false;
+    for (const auto& r : requests_)
+      if (r->capture) return false;
+    return true;
+  }
+
+  bool IsActive(Lock& lock, const std::shared_ptr<Capture>& c) {
     auto active = std::make_shared<PaError>(0);
-    PaStream* stream = c.stream;
-    if (!CallLocked([stream, active] { *active = Pa_IsStreamActive(stream); })) return false;
+    PaStream* stream = c->stream;
+    if (!Call(lock, [stream, active] { *active = Pa_IsStreamActive(stream); })) return false;
     return *active == 1;
   }
 
-  MMRESULT OpenLocked(PaDeviceIndex index, std::uint32_t rate, std::shared_ptr<Capture>& out) {
-    auto capture = std::make_shared<Capture>();
-    capture->device = index;
-    capture->rate = rate;
-    capture->overflows = &overflows_;
-    capture->timing = &timing_;
+  // Finds a stream for `r`: the parked one if it fits and still runs, else a new one. The list is
+  // read afresh first when it may be out of date and no stream is open.
+  void OpenLocked(Lock& lock, const std::shared_ptr<Request>& r) {
+    const bool listed = initialized_ && r->device < inputs_.size();
+    if (parked_ && listed && parked_->device == inputs_[r->device] && parked_->rate == r->rate) {
+      std::shared_ptr<Capture> c = std::move(parked_);
+      if (IsActive(lock, c) && !c->ended) {
+        stats_.streams_reused++;
+        AttachLocked(r, std::move(c));
+      } else {
+        // Stopped by itself: its device or server is gone, and starting it again would never
+        // return.
+        MarkDeadLocked();
+        closing_.push_back(std::move(c));
+      }
+      return;
+    }
+    if ((stale_ || !initialized_) && !r->refreshed && CanRefreshLocked()) {
+      if (parked_) {
+        closing_.push_back(std::move(parked_));
+        return;
+      }
+      r->refreshed = true;
+      RefreshLocked(lock);
+      return;
+    }
+    if (inputs_.empty()) return FailLocked(r, MMSYSERR_NODRIVER);
+    if (r->device >= inputs_.size()) return FailLocked(r, MMSYSERR_BADDEVICEID);
+    if (parked_) {
+      closing_.push_back(std::move(parked_));
+      return;
+    }
+    auto c = std::make_shared<Capture>();
+    c->device = inputs_[r->device];
+    c->rate = r->rate;
+    c->shared = shared_;
     auto result = std::make_shared<PaError>(paNoError);
-    // A stream that opens after its caller gave up is left open and unused (never started).
-    if (!CallLocked([capture, result] {
-          const PaDeviceInfo* info = Pa_GetDeviceInfo(capture->device);
-          PaStreamParameters params{};
-          params.device = capture->device;
-          params.channelCount = 1;
-          params.sampleFormat = paInt16;
-          params.suggestedLatency = info ? info->defaultLowInputLatency : 0.02;
-          *result = Pa_OpenStream(&capture->stream, &params, nullptr, capture->rate,
-                                  paFramesPerBufferUnspecified, paClipOff, &Capture::Callback,
-                                  capture.get());
-        }))
-      return MMSYSERR_ERROR;
-    if (*result != paNoError) return FromPaError(*result);
-    stats_.streams_opened++;
-    out = std::move(capture);
-    return MMSYSERR_NOERROR;
+    const bool returned = Call(lock, [c, result] {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(c->device);
+      PaStreamParameters params{};
+      params.device = c->device;
+      params.channelCount = 1;
+      params.sampleFormat = paInt16;
+      params.suggestedLatency = info ? info->defaultLowInputLatency : 0.02;
+      *result = Pa_OpenStream(&c->stream, &params, nullptr, c->rate,
+                              paFramesPerBufferUnspecified, paClipOff, &Capture::Callback,
+                              c.get());
+      if (*result == paNoError) Pa_SetStreamFinishedCallback(c->stream, &Capture::Finished);
+    });
+    // Only the backend's end gives up on an open; the stream it may still make stays unused.
+    if (!returned) return;
+    if (*result == paNoError) {
+      stats_.streams_opened++;
+      AttachLocked(r, std::move(c));
+      return;
+    }
+    const MMRESULT code = FromPaError(*result);
+    // The list may be out of date (the server went away or came back, the microphone was
+    // unplugged): read it afresh once, then try again.
+    if (code != WAVERR_BADFORMAT && !r->refreshed && CanRefreshLocked()) {
+      stale_ = true;
+      return;
+    }
+    FailLocked(r, code);
+  }
+
+  // Starts the request's stream if it is not running, or checks that a running one still runs,
+  // then attaches the sink.
+  void StartLocked(Lock& lock, const std::shared_ptr<Request>& r) {
+    std::shared_ptr<Capture> c = std::move(r->capture);
+    if (c->started) {
+      if (IsActive(lock, c) && !c->ended) return AttachLocked(r, std::move(c));
+      // Stopped by itself since it was handed out: open afresh (the list first).
+      MarkDeadLocked();
+      closing_.push_back(std::move(c));
+      return;
+    }
+    auto result = std::make_shared<PaError>(paNoError);
+    if (!Call(lock, [c, result] { *result = Pa_StartStream(c->stream); },
+              std::chrono::milliseconds(kCallLimitMillis))) {
+      if (quitting_) return;
+      // A stream opened just before its server died never returns from its start (its callback
+      // thread ends holding the lock the start waits for). Leave it there for good; PortAudio is
+      // never terminated under it, and the other calls go on on a new thread.
+      c->stuck = true;
+      KeepForever(std::move(c));
+      wedged_ = true;
+      busy_ = false;
+      pa_.Abandon();
+      return FailLocked(r, MMSYSERR_NODRIVER);
+    }
+    if (*result != paNoError) {
+      closing_.push_back(std::move(c));
+      return FailLocked(r, FromPaError(*result));
+    }
+    c->started = true;
+    AttachLocked(r, std::move(c));
   }
 
   // Starts PortAudio, or starts it again when its list may be out of date. Terminating closes
-  // every stream, so never while the layer holds one; a parked one is closed first.
-  void RefreshLocked() {
-    if (initialized_ && !stale_) return;
-    if (open_streams_ > 0 || wedged_) return;
-    if (parked_) CloseLocked(std::move(parked_));
+  // every stream, so only when none is open (CanRefreshLocked, the parked one closed first).
+  void RefreshLocked(Lock& lock) {
+    list_wanted_ = false;
     if (initialized_) {
       initialized_ = false;
-      if (!CallLocked([] { Pa_Terminate(); })) return;
+      if (!Call(lock, [] { Pa_Terminate(); })) return;
     }
-    inputs_.clear();
-    names_.clear();
     auto list = std::make_shared<DeviceList>();
-    // Reading the list probes every card and server: on a loaded machine that takes longer than
-    // a stream call.
-    if (!CallLocked([list] { *list = ReadDevices(); }, std::chrono::milliseconds(kListLimitMillis)))
-      return;
+    if (!Call(lock, [list] { *list = ReadDevices(); })) return;
     initialized_ = list->initialized;
     if (initialized_) stats_.initializations++;
     inputs_ = std::move(list->inputs);
     names_ = std::move(list->names);
     stale_ = inputs_.empty();
+    list_read_ = true;
+    cv_.notify_all();
   }
 
   // On the PortAudio thread: Pa_Initialize and the input devices, the default one first.
@@ -373,62 +586,47 @@ class PortAudioBackend final : public WaveInBackend,
     return list;
   }
 
-  // Closes a stream without waiting: the next call waits for it in turn.
-  void CloseLocked(std::shared_ptr<Capture> c) {
-    c->sink.Take();
-    pa_.Post([c = std::move(c)] {
-      if (c->started) Pa_AbortStream(c->stream);
-      Pa_CloseStream(c->stream);
-    });
-    stats_.streams_closed++;
-  }
-
-  // Closes a parked stream once it has been idle for kParkMillis.
-  void Reap() {
-    std::unique_lock lock(mutex_);
-    while (!quitting_) {
-      if (!parked_) {
-        cv_.wait(lock);
-        continue;
-      }
-      const auto deadline = parked_since_ + std::chrono::milliseconds(kParkMillis);
-      if (Clock::now() >= deadline) {
-        CloseLocked(std::move(parked_));
-        continue;
-      }
-      cv_.wait_until(lock, deadline);
-    }
+  // On the PortAudio thread.
+  static void CloseNow(Capture& c) {
+    c.sink.Take();
+    if (c.started) Pa_AbortStream(c.stream);
+    Pa_CloseStream(c.stream);
   }
 
   // Probing the sound system's messages are routed before the first start, on the creating thread
   // (setenv is not safe beside other threads' getenv).
   const bool quiet_ = (QuietSoundSystem(), true);
-  PaThread pa_;               // every PortAudio call but the callback; outlives the reaper
-  mutable std::mutex mutex_;  // guards everything below
-  bool initialized_ = false;
-  bool stale_ = true;    // the list must be read (again) before it is used
-  bool wedged_ = false;  // a start is stuck inside PortAudio: never terminate it
-  int open_streams_ = 0;  // streams the layer holds (the parked one not counted)
-  std::vector<PaDeviceIndex> inputs_;  // our device number -> PortAudio's
-  std::vector<std::string> names_;
+  PaThread pa_;               // every PortAudio call but the callback; outlives the coordinator
+  const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::mutex& mutex_ = shared_->mutex;  // guards everything below; never held
+                                        // across a PortAudio call
+  std::condition_variable& cv_ = shared_->cv;
+  std::vector<std::shared_ptr<Request>> requests_;  // streams the layer holds, oldest first
   std::shared_ptr<Capture> parked_;
   Clock::time_point parked_since_;
+  std::vector<std::shared_ptr<Capture>> closing_;  // to be closed by the coordinator
+  std::vector<PaDeviceIndex> inputs_;  // our device number -> PortAudio's
+  std::vector<std::string> names_;
+  bool initialized_ = false;
+  bool stale_ = true;        // the list must be read (again) before it is relied on
+  bool list_wanted_ = false;  // read it when no stream is open
+  bool list_read_ = false;   // a first list is there (or could not be read)
+  bool wedged_ = false;      // a start is stuck inside PortAudio: never terminate it
+  bool busy_ = false;        // a call is running on pa_ (or was left running at the end)
+  std::atomic<bool> quitting_ = false;
   PortAudioStats stats_;
-  std::atomic<std::uint64_t> overflows_{0};
-  BlockTiming timing_;
-  std::condition_variable cv_;
-  bool quitting_ = false;
-  std::thread reaper_;  // declared last: starts after everything it uses exists
+  std::thread coordinator_;  // declared last: starts after everything it uses exists
 };
 
-PortAudioStream::~PortAudioStream() {
-  capture_->sink.Take();
-  backend_->Park(std::move(capture_));
-}
+PortAudioStream::~PortAudioStream() { backend_->Close(request_); }
 
 MMRESULT PortAudioStream::Start() {
-  if (MMRESULT r = backend_->StartCapture(capture_)) return r;
-  capture_->sink.Publish(sink_);
+  backend_->WantStarted(request_, true);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT PortAudioStream::Stop() {
+  backend_->WantStarted(request_, false);
   return MMSYSERR_NOERROR;
 }
 

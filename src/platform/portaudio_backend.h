@@ -8,11 +8,18 @@
 // rate; a parked stream is really closed after kParkMillis of idleness and at exit. The whole
 // capture path: docs/capture.md.
 //
+// The window never waits on PortAudio. Open, Start, Stop and close only record what the layer
+// wants and return; one coordinator thread of the backend makes every PortAudio call (through its
+// call thread, PaThread, pa_thread.h) and works toward the latest wish, so wishes that came and went
+// while a call hung on a frozen server cost nothing, and the pending one is served once the server
+// runs again. A failed open or start is reported later through WaveSink::Failed. Only the first
+// device list is waited for, at most kListLimitMillis.
+//
 // A sound server that dies takes its streams with it: PortAudio stops such a stream by itself, and
-// starting it again never returns. A parked stream found stopped is therefore closed, never
-// restarted. Every PortAudio call but the callback runs on one thread of the backend (PaThread,
-// pa_thread.h) and the caller waits for it at most kCallLimitMillis; a start that never returns
-// is left behind on that thread.
+// starting it again never returns. A stream that stops by itself is therefore closed, never
+// restarted, and its request opens afresh (recording again, or reporting the failure). A start that
+// does not return within kCallLimitMillis is left behind on its call thread, and the calls after it
+// go on on a new one.
 //
 // The device list is PortAudio's, read when it starts. When the list has no input, or an open
 // fails, or a stream died, and no stream is open (a parked one is closed first), PortAudio is
@@ -28,10 +35,12 @@ namespace quorvel::platform {
 
 // How long a closed stream stays parked before it is really closed, in milliseconds.
 inline constexpr int kParkMillis = 300;
-// Longest wait for one PortAudio call. Beyond it the call is given up and its wave input call
-// fails, so no call waits on the sound system without a bound.
+// Longest wait for a stream's start, which never returns on a stream whose server died after its
+// open: beyond it the start is left behind and the open reported failed. Other calls are waited
+// for as long as they take (a frozen server), by the coordinator only. Also the bound on closing
+// PortAudio when the backend ends.
 inline constexpr int kCallLimitMillis = 500;
-// Longest wait for starting PortAudio and reading its device list.
+// Longest wait of a device query for the first device list (the window's start-up).
 inline constexpr int kListLimitMillis = 2000;
 
 // Creates the PortAudio backend. PortAudio is initialised on first use and terminated when the
@@ -47,7 +56,8 @@ struct PortAudioStats {
   std::uint64_t streams_closed = 0;   // real Pa_CloseStream calls
   std::uint64_t dead_streams = 0;     // streams found stopped by themselves and closed
   std::uint64_t initializations = 0;  // Pa_Initialize calls that succeeded (the first included)
-  std::uint64_t calls_given_up = 0;   // PortAudio calls that overran kCallLimitMillis
+  std::uint64_t calls_given_up = 0;   // starts left behind after kCallLimitMillis, and calls still
+                                      // running when the backend ended
   // Samples that went into capture buffers, and samples a stream received between the end of one
   // finished buffer and the first sample of the next buffer on the same stream: sound lost
   // between blocks (the time a stop or the tick and the reopen take, and any pause by Stop).

@@ -78,6 +78,8 @@ class ScriptedStream final : public WaveStream {
     if (started_.load()) sink_->InputOverflow();
   }
 
+  void ReportFailure(MMRESULT code) { sink_->Failed(code); }
+
   std::size_t Feed(std::size_t count) {
     std::size_t taken_total = 0;
     while (count > 0) {
@@ -221,6 +223,11 @@ std::size_t ScriptedBackend::Skip(std::size_t count) {
 void ScriptedBackend::ReportOverflow() {
   std::lock_guard lock(state_->mutex);
   for (ScriptedStream* s : state_->streams) s->ReportOverflow();
+}
+
+void ScriptedBackend::FailInBackground(MMRESULT code) {
+  std::lock_guard lock(state_->mutex);
+  for (ScriptedStream* s : state_->streams) s->ReportFailure(code);
 }
 
 std::vector<std::string> ScriptedBackend::Calls() const {

@@ -58,6 +58,9 @@ class ScriptedBackend final : public WaveInBackend {
   // Reports lost input now, on the calling thread, to every started stream (as a real device
   // does when its buffers overflow).
   void ReportOverflow();
+  // Reports `code` now, on the calling thread, to every open stream as a failure found after its
+  // open had returned, as a backend that opens in the background does (WaveSink::Failed).
+  void FailInBackground(MMRESULT code);
 
   std::vector<std::string> Calls() const;  // names of the wave input calls made, in order
   void ClearCalls();

@@ -4,8 +4,10 @@
 //
 // Threads: the layer calls the backend on the window's thread. The backend calls
 // WaveSink::Deliver on its audio thread (or, for an instant fill, on the calling thread inside
-// WaveStream::BufferQueued). Deliver allocates nothing and takes no lock. Who owns the buffer
-// when: docs/capture.md.
+// WaveStream::BufferQueued). Deliver allocates nothing and takes no lock. A backend that opens in
+// the background (OpensInBackground) answers Open and Start at once and does the work on a thread
+// of its own; a failure it finds there reaches the layer through WaveSink::Failed. Who owns the
+// buffer when, and who waits on whom: docs/capture.md.
 #pragma once
 
 #include <atomic>
@@ -32,6 +34,10 @@ class WaveSink {
   // The backend lost input (its buffers overflowed) just before the samples it delivers next.
   // Called on the audio thread while the stream is started. Real-time safe.
   virtual void InputOverflow() {}
+  // The open or start of the stream failed after the call that asked for it had returned (a
+  // backend that opens in the background): nothing will be recorded. Called on the backend's
+  // thread, never after the stream is destroyed; must not block.
+  virtual void Failed(MMRESULT /*code*/) {}
 };
 
 // One open capture stream. Destroying it closes it: after the destructor returns the backend
@@ -39,7 +45,8 @@ class WaveSink {
 class WaveStream {
  public:
   virtual ~WaveStream() = default;
-  // Begins delivering sound to the sink. Returns MMSYSERR_NOERROR or an error code.
+  // Begins delivering sound to the sink. Returns MMSYSERR_NOERROR or an error code (in the
+  // background: MMSYSERR_NOERROR at once, a failure later through WaveSink::Failed).
   virtual MMRESULT Start() = 0;
   // Stops delivering; on return the sink is no longer called until the next Start.
   virtual MMRESULT Stop() = 0;
@@ -58,12 +65,17 @@ class WaveInBackend {
   // Opens `device` for 16-bit mono at `rate` samples per second (1..INT32_MAX/2), delivering to
   // `sink` (which outlives the stream). Returns MMSYSERR_NOERROR and sets `stream`, or an error:
   // WAVERR_BADFORMAT for a rate the device refuses, MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, ...
+  // In the background the stream is set at once and these errors come through WaveSink::Failed.
   virtual MMRESULT Open(std::uint32_t device, std::uint32_t rate, WaveSink* sink,
                         std::unique_ptr<WaveStream>& stream) = 0;
   // Called by the layer at the start of every wave input call with the call's name
   // ("waveInOpen", ...). A nonzero result makes the call fail with that code and no effect.
   // Lets the test backend record calls and inject failures; real backends return 0.
   virtual MMRESULT BeforeCall(std::string_view /*call*/) { return MMSYSERR_NOERROR; }
+  // True when Open and WaveStream::Start only record what is wanted and return at once, the work
+  // being done on the backend's own thread (the device number is then checked there too). False:
+  // they do the work before they return, and report its failure in their result.
+  virtual bool OpensInBackground() const { return false; }
 };
 
 // The system's backend, which the layer creates on first use unless another was selected:

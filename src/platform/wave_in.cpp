@@ -54,15 +54,26 @@ class HeaderSink final : public WaveSink {
 
   void InputOverflow() override { overflows.fetch_add(1, std::memory_order_relaxed); }
 
+  // The first failure stays: it is the one the user is told about.
+  void Failed(MMRESULT code) override {
+    MMRESULT none = MMSYSERR_NOERROR;
+    if (code != MMSYSERR_NOERROR && failure.compare_exchange_strong(none, code)) Notify();
+  }
+
   static void MarkDone(WAVEHDR& header) {
     header.dwFlags.fetch_and(~WHDR_INQUEUE, std::memory_order_relaxed);
     header.dwFlags.fetch_or(WHDR_DONE, std::memory_order_release);
+    Notify();
+  }
+
+  static void Notify() {
     CallbackSlot<const WaveDoneNotifier>::Use use(DoneNotifier());
     if (const WaveDoneNotifier* n = use.get(); n != nullptr && n->notify != nullptr)
       n->notify(n->context);
   }
 
   CallbackSlot<WAVEHDR> slot;  // the header being filled, published only while started
+  std::atomic<MMRESULT> failure{MMSYSERR_NOERROR};  // set by the backend's thread (Failed)
   static inline std::atomic<std::uint64_t> overflows{0};  // of every device since start
 };
 
@@ -168,7 +179,9 @@ MMRESULT waveInOpen(HWAVEIN* handle, std::uintptr_t device, const WAVEFORMATEX* 
   if (handle == nullptr || format == nullptr) return MMSYSERR_INVALPARAM;
   // Only polling of the done bit is offered: no callback, window or event notification.
   if (flags != 0) return MMSYSERR_INVALPARAM;
-  if (device >= backend.DeviceCount()) return MMSYSERR_BADDEVICEID;
+  // A backend that opens in the background checks the number against a list it may be reading
+  // afresh; asking for the count here would wait for that.
+  if (!backend.OpensInBackground() && device >= backend.DeviceCount()) return MMSYSERR_BADDEVICEID;
   if (!FormatAccepted(*format)) return WAVERR_BADFORMAT;
   auto d = std::make_unique<Device>();
   MMRESULT r = backend.Open(static_cast<std::uint32_t>(device), format->nSamplesPerSec, &d->sink,
@@ -288,6 +301,16 @@ MMRESULT waveInClose(HWAVEIN handle) {
   if (it->second->HasQueued()) return WAVERR_STILLPLAYING;
   l.devices.erase(it);  // the stream goes first, so the backend lets go of the sink
   return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInGetDeviceError(HWAVEIN handle) {
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  // Not a wave input call of the system's but the layer's own query, like the overflow count: it
+  // reaches no backend.
+  Device* d = l.Find(handle);
+  if (d == nullptr) return MMSYSERR_INVALHANDLE;
+  return d->sink.failure.load(std::memory_order_acquire);
 }
 
 MMRESULT waveInGetErrorTextA(MMRESULT code, char* text, std::uint32_t size) {

@@ -1,7 +1,8 @@
 // The Windows multimedia wave input calls the capture module makes (waveInOpen, waveInAddBuffer,
-// ...), with their records and result codes, in plain C++ over a small backend (wave_backend.h). Every call is made on the
-// window's thread; only the backend's audio thread runs alongside, and it touches nothing but the
-// one queued buffer and its header (see WAVEHDR). The buffer's life from queue to done to reset:
+// ...), with their records and result codes, in plain C++ over a small backend (wave_backend.h).
+// Every call is made on the window's thread; the backend's audio thread runs alongside and touches
+// nothing but the one queued buffer and its header (see WAVEHDR), and a backend that opens in the
+// background has a thread of its own for that. The buffer's life from queue to done to reset:
 // docs/capture.md.
 #pragma once
 
@@ -88,7 +89,8 @@ std::uint32_t waveInGetNumDevs();
 MMRESULT waveInGetDevCapsA(std::uintptr_t device, WAVEINCAPSA* caps, std::uint32_t size);
 
 // Opens input device `device` (0..count-1) for the format `format`; on success writes the new
-// handle to *handle, on failure writes 0 there. Only callback 0 / flags 0 (polling the done bit)
+// handle to *handle, on failure writes 0 there. With a backend that opens in the background the
+// device number and the opening itself are checked later (waveInGetDeviceError). Only callback 0 / flags 0 (polling the done bit)
 // is supported. Errors: MMSYSERR_INVALPARAM (null pointer, nonzero flags), MMSYSERR_BADDEVICEID,
 // WAVERR_BADFORMAT (format outside the accepted one above, or a rate the device refuses), or the
 // backend's code.
@@ -121,6 +123,13 @@ MMRESULT waveInUnprepareHeader(HWAVEIN handle, WAVEHDR* header, std::uint32_t he
 // Closes the device; the handle becomes invalid for good. WAVERR_STILLPLAYING (device left open)
 // while a buffer is queued.
 MMRESULT waveInClose(HWAVEIN handle);
+
+// A failure the device met after the call that asked for the work had returned: a backend that
+// opens and starts in the background (the PortAudio one) answers waveInOpen and waveInStart at once
+// and reports a failed open or start here, with the code those calls would have returned. 0 while
+// there is none; MMSYSERR_INVALHANDLE for a handle that is not open. A failure also calls the
+// done notifier, so the caller hears of it as of a finished buffer.
+MMRESULT waveInGetDeviceError(HWAVEIN handle);
 
 // Writes a text for `code` into `text` (at most size-1 bytes and a NUL). Every code has a text,
 // unknown ones too. MMSYSERR_INVALPARAM for a null buffer or size 0.

@@ -6,6 +6,7 @@
 // after it was freed aborts.
 #include <QLineEdit>
 
+#include <chrono>
 #include <string>
 
 #include "app/form_fixture.h"
@@ -175,6 +176,64 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
     }
   }
   ReportLongestBlock("injected sound input faults");
+}
+
+// A backend that opens in the background reports a failed open or start after Start or the tick's
+// reopen has returned. The window hears of it through its wake-up, and the tick that follows shows
+// the box a failed open shows, after the click's caption and cleared plot; nothing more is
+// recorded until Stop and Start, which record again once the fault is gone.
+TEST_F(AudioFaults, AFailureFoundInTheBackgroundGetsTheOpensBoxFromTheNextTick) {
+  struct Case {
+    const char* name;
+    MMRESULT code;
+    const char* box;
+    bool in_tick;  // the failure follows the tick's reopen rather than the Start click
+  };
+  const Case cases[] = {
+      {"no device at Start", MMSYSERR_NODRIVER, "No sound input device is available.", false},
+      {"unknown failure at Start", MMSYSERR_ERROR,
+       "The sound input failed for an unknown reason.", false},
+      {"no device after the tick's reopen", MMSYSERR_NODRIVER,
+       "No sound input device is available.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    Timed([&] { ClickStartStop(); });
+    ASSERT_EQ(parts_->CmdSwitch->Caption(), "Stop");
+    if (c.in_tick) {
+      backend_->Feed(Block());
+      Timed([&] { parts_->Timer1_Timer(); });
+    }
+    ASSERT_TRUE(boxes_.empty());
+    backend_->FailInBackground(c.code);
+    // No direct tick: the failure must wake the on-demand timer by itself.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (boxes_.empty() && std::chrono::steady_clock::now() < limit)
+      Timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    ASSERT_EQ(boxes_.size(), 1u) << "no box for the failure";
+    EXPECT_EQ(boxes_[0].text, QString::fromLatin1(c.box));
+    EXPECT_EQ(boxes_[0].title, "Quorvel");
+    EXPECT_FALSE(Module1::blnCapturing);
+    EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
+
+    // Reported once; nothing is drawn while it lasts.
+    parts_->Label12->SetCaption("");
+    backend_->Feed(Block());
+    for (int i = 0; i < 3; ++i) Timed([&] { parts_->Timer1_Timer(); });
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
+
+    Timed([&] { ClickStartStop(); });
+    Timed([&] { ClickStartStop(); });
+    ASSERT_TRUE(Module1::blnCapturing);
+    backend_->Feed(Block());
+    Timed([&] { parts_->Timer1_Timer(); });
+    EXPECT_FALSE(parts_->Label12->Caption().isEmpty()) << "Stop and Start did not record again";
+    EXPECT_EQ(boxes_.size(), 1u);
+    Timed([&] { ClickStartStop(); });
+  }
+  ReportLongestBlock("failures found in the background");
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ class ServerFault : public testing::WindowFixture {
 
 // Killed in the middle of a 341 ms block, the server takes the running stream with it. What the
 // user does next reopens the device within the park time, so the stopped stream is the one a
-// reopen would be handed.
+// reopen would be handed; doing nothing gets the box too, once the backend has seen the stream
+// end and failed to open afresh.
 TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnceItIsBack) {
   struct Case {
     const char* what;
@@ -136,6 +137,8 @@ TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnc
       {"a pick of the same rate again",
        [](ServerFault& t) { t.Pick(t.parts_->cboSRate, "48000"); }},
       {"the tick that reopens after a block", [](ServerFault& t) { t.RunFor(50ms); }},
+      // The backend sees the stream end and opens afresh by itself, which finds no device.
+      {"no action at all", [](ServerFault&) {}},
   };
   OpenWindow();
   for (const Case& c : cases) {
@@ -183,6 +186,45 @@ TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnc
   RecordProperty("longest_block_ms", std::to_string(LongestMs()));
 }
 
+// A server that hangs without dying (stopped, as a debugger or an overloaded machine would stop
+// it): Stop and Start answer at once while it is frozen, and once it runs again the recording goes
+// on by itself, with no box and no extra click. The pause after Stop is longer than the park time,
+// so the parked stream is closed, and the Start needs a new stream from the frozen server.
+TEST_F(ServerFault, AFrozenServerNeverHoldsTheWindowAndRecordingGoesOnOnceItThaws) {
+  OpenWindow();
+  Pick(parts_->cboSRate, "48000");
+  Pick(parts_->cboBins, "4096");
+  Click();  // Start
+  ASSERT_EQ(WaitBlocks(2, 5s), 2) << "no blocks before the freeze";
+  longest_ = {};
+  Clock::duration to_caption{};
+  {
+    testing::FrozenServer frozen;
+    ASSERT_TRUE(frozen.Frozen());
+    RunFor(1s);
+    Click();  // Stop
+    EXPECT_EQ(parts_->CmdSwitch->Caption(), QStringLiteral("Start"));
+    RunFor(std::chrono::milliseconds(platform::kParkMillis + 300));
+    const auto clicked = Clock::now();
+    Click();  // Start
+    if (parts_->CmdSwitch->Caption() == QLatin1String("Stop")) to_caption = Clock::now() - clicked;
+    EXPECT_EQ(parts_->CmdSwitch->Caption(), QStringLiteral("Stop"));
+    RunFor(1s);
+    EXPECT_TRUE(boxes_.empty()) << "a box while the server was frozen: " << boxes_.front();
+  }
+  const double frozen_longest = LongestMs();
+  const double caption_ms = std::chrono::duration<double, std::milli>(to_caption).count();
+  EXPECT_EQ(WaitBlocks(2, 10s), 2) << "the recording did not go on once the server ran again";
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_LE(caption_ms, 100.0) << "Start answered late";
+  EXPECT_LE(frozen_longest, 50.0) << "the window's thread waited on the frozen server";
+  std::printf("[ longest  ] frozen server: Start's caption after %.1f ms; the window's thread was "
+              "held %.1f ms at most while frozen, %.1f ms in all\n",
+              caption_ms, frozen_longest, LongestMs());
+  RecordProperty("longest_block_ms", std::to_string(LongestMs()));
+  Click();  // Stop
+}
+
 // Started while the server is down, the program lists no input; once the server is up, Stop and
 // Start find it. The device label keeps what it showed at start-up.
 TEST_F(ServerFault, AServerStartedAfterTheProgramIsFoundByTheNextStart) {
@@ -192,7 +234,9 @@ TEST_F(ServerFault, AServerStartedAfterTheProgramIsFoundByTheNextStart) {
   EXPECT_TRUE(label.isEmpty()) << label.toStdString();
   Pick(parts_->cboSRate, "48000");
   Pick(parts_->cboBins, "4096");
+  // The open is tried in the background: the box comes in a later tick.
   Click();  // Start
+  WaitBox(Clock::now(), 2s);
   RunFor(50ms);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_.front(), kNoDevice);
@@ -200,6 +244,7 @@ TEST_F(ServerFault, AServerStartedAfterTheProgramIsFoundByTheNextStart) {
   // Still down: the same box again, not a stale success.
   boxes_.clear();
   Click();
+  WaitBox(Clock::now(), 2s);
   RunFor(50ms);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_.front(), kNoDevice);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +80,25 @@ inline bool KillServer() {
   return true;
 }
 
+// Stops the server's process without killing it (SIGSTOP), as a hung server would be: its
+// sockets stay open and every request waits. Thaw() (or the destructor) lets it go on.
+class FrozenServer {
+ public:
+  FrozenServer() : pid_(ServerPid()) { frozen_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0; }
+  ~FrozenServer() { Thaw(); }
+  FrozenServer(const FrozenServer&) = delete;
+  FrozenServer& operator=(const FrozenServer&) = delete;
+  bool Frozen() const { return frozen_; }
+  void Thaw() {
+    if (frozen_) kill(pid_, SIGCONT);
+    frozen_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  bool frozen_ = false;
+};
+
 // Starts the server again in the same folder, with the same socket; true once it answers.
 inline bool RestartServer() {
   const std::string command =
@@ -97,7 +117,8 @@ class HangGuard {
             std::fprintf(stderr, "HANG: %s did not return within %lld ms\n", what.c_str(),
                          static_cast<long long>(limit.count()));
             std::fflush(stderr);
-            // The programs after this one need the server this one may have killed.
+            // The programs after this one need the server this one may have killed or frozen.
+            if (const pid_t pid = ServerPid(); pid > 0) kill(pid, SIGCONT);
             if (!ServerReachable()) RestartServer();
             std::_Exit(3);
           }

@@ -1,6 +1,7 @@
 // The wave input layer on the real sound server when the server dies between the open and the
-// start of a stream: the start must give up within a bound instead of holding the caller for good,
-// and once the server is back a new open records again. Labelled e2e; run under
+// start of a stream: the start answers at once (the backend starts in the background), the backend
+// gives the start up within a bound and reports the failure for the device, and once the server is
+// back a new open records again. Labelled e2e; run under
 // scripts/pulse-server, which this test kills and restarts. A start that never returns stays
 // inside PortAudio for the rest of the run, so this test has a program of its own.
 #include <gtest/gtest.h>
@@ -46,6 +47,11 @@ TEST_F(StuckStart, AStartAfterTheServerDiedGivesUpWithinABoundAndANewOpenRecords
   const WAVEFORMATEX format = Mono16(48000);
   HWAVEIN h = 0;
   ASSERT_EQ(waveInOpen(&h, 0, &format, 0, 0, 0), MMSYSERR_NOERROR);
+  // The stream is opened in the background: the kill must come after it is open.
+  const auto opened_by = Clock::now() + 5s;
+  while (GetPortAudioStats(*backend_).streams_opened == 0 && Clock::now() < opened_by)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(GetPortAudioStats(*backend_).streams_opened, 1u) << "the stream did not open";
   ASSERT_TRUE(testing::KillServer());
   std::this_thread::sleep_for(30ms);
   MMRESULT started = MMSYSERR_NOERROR;
@@ -54,10 +60,17 @@ TEST_F(StuckStart, AStartAfterTheServerDiedGivesUpWithinABoundAndANewOpenRecords
     testing::HangGuard guard(10s, "waveInStart after the server died");
     started = waveInStart(h);
   }
+  const auto answered = Clock::now() - t0;
+  EXPECT_EQ(started, MMSYSERR_NOERROR);
+  EXPECT_LT(answered, 50ms) << "waveInStart waited on the sound system";
+  MMRESULT failure = MMSYSERR_NOERROR;
+  while ((failure = waveInGetDeviceError(h)) == MMSYSERR_NOERROR && Clock::now() < t0 + 5s)
+    std::this_thread::sleep_for(1ms);
   const auto took = Clock::now() - t0;
-  std::printf("waveInStart after the server died: %u after %.1f ms\n", started,
+  std::printf("waveInStart after the server died: answered in %.2f ms, failure %u after %.1f ms\n",
+              std::chrono::duration<double, std::milli>(answered).count(), failure,
               std::chrono::duration<double, std::milli>(took).count());
-  EXPECT_NE(started, MMSYSERR_NOERROR);
+  EXPECT_NE(failure, MMSYSERR_NOERROR) << "the failed start was never reported";
   EXPECT_LT(took, 1s);
   EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);

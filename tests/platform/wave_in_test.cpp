@@ -495,6 +495,28 @@ TEST_F(DoneNotice, EveryDoneBitIsHeardOnceRightAfterItIsSet) {
   }
 }
 
+// A failure a backend finds after the open returned is kept for its device (the first one: the
+// one the user is told about), is heard like a finished buffer, and goes with the device.
+TEST_F(DoneNotice, AFailureFoundLaterIsKeptForItsDeviceAndHeard) {
+  Buffer b(64);
+  DoneCounter counter;
+  waveInSetDoneNotifier(&counter.notifier);
+  const HWAVEIN h = Record(b);
+  EXPECT_EQ(waveInGetDeviceError(h), MMSYSERR_NOERROR);
+  backend_->FailInBackground(MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveInGetDeviceError(h), MMSYSERR_NODRIVER);
+  EXPECT_EQ(counter.calls, 1);
+  backend_->FailInBackground(MMSYSERR_ERROR);
+  EXPECT_EQ(waveInGetDeviceError(h), MMSYSERR_NODRIVER);
+  EXPECT_EQ(counter.calls, 1) << "the same device's failure was announced twice";
+  EXPECT_EQ(b.Flags() & WHDR_DONE, 0u) << "a failure is no finished buffer";
+  Release(h, b);
+  EXPECT_EQ(waveInGetDeviceError(h), MMSYSERR_INVALHANDLE);
+  const HWAVEIN again = Record(b);
+  EXPECT_EQ(waveInGetDeviceError(again), MMSYSERR_NOERROR) << "a new device starts clean";
+  Release(again, b);
+}
+
 TEST_F(DoneNotice, NothingIsHeardWhileABufferIsFillingOrStoppedHalfFull) {
   Buffer b(64);
   DoneCounter counter;
