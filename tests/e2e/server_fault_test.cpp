@@ -1,7 +1,7 @@
 // The real window on the real sound server, with the server killed in the middle of a block and
 // started again, and with the program started before the server. The window must answer
 // throughout, report the failure through its normal box and record again once the server is back.
-// Labelled e2e; run under scripts/pulse-server, which these tests kill and restart.
+// Labelled e2e; run under scripts/sound-server, which these tests kill and restart.
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ class ServerFault : public testing::WindowFixture {
   using WindowFixture::parts_;
 
   void SetUp() override {
-    QUORVEL_REQUIRE_SOUND_SERVER();
+    QUORVEL_REQUIRE_PRIVATE_SOUND_SERVER();
     Module1::ResetForTests();
     // A backend of its own per test: each starts PortAudio afresh.
     backend_ = platform::CreatePortAudioBackend();
@@ -49,10 +49,7 @@ class ServerFault : public testing::WindowFixture {
   void TearDown() override {
     WindowFixture::TearDown();
     backend_.reset();
-    // The next test, and the next test program, need the server.
-    if (!testing::ServerReachable()) {
-      EXPECT_TRUE(testing::RestartServer());
-    }
+    EXPECT_TRUE(testing::BringServerBack());
   }
 
   // Runs `handler` on the window's thread, keeps the longest time it held the thread, and ends the
