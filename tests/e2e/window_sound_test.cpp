@@ -109,7 +109,9 @@ class WindowSound : public testing::PortAudioSuite {
 // The tones sit near bin centres (48000 / 16384 = 2.93 Hz; the ones played at the start-up
 // settings also near those of 5512 / 8192 = 0.67 Hz). A tone halfway between two bins reads as
 // either neighbour, which one decided by the path's noise: 110 Hz (bin 37.55) once read 108
-// instead of 111 on PipeWire under load.
+// instead of 111 on PipeWire under load. The loud sounds stay below 0.7 of full scale: PipeWire
+// hands a mono sound played into its stereo sink back from the monitor 3 dB louder, and a sound
+// clipped there no longer has one clear peak.
 TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
   enum class Color { kGreen, kRed, kAny };
   struct Case {
@@ -128,10 +130,10 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
        123.05, Color::kGreen},
       {"steady 158.2 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{158.2, 0.3}}), 158.2,
        Color::kGreen},
-      {"full-scale 108.4 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{108.4, 0.99}}),
-       108.4, Color::kRed},
+      {"loud 108.4 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{108.4, 0.6}}), 108.4,
+       Color::kRed},
       {"two loud tones: 149.4 Hz is the stronger", "48000", "16384",
-       testing::Tones(kPlayRate, 4, {{108.4, 0.25}, {149.4, 0.5}}), 149.4, Color::kRed},
+       testing::Tones(kPlayRate, 4, {{108.4, 0.2}, {149.4, 0.45}}), 149.4, Color::kRed},
       {"plucks at 108.4 Hz", "48000", "16384",
        testing::Plucks(kPlayRate, 12, plucks_s / 12, {{108.4, 0.4}, {216.8, 0.1}}), 108.4,
        Color::kAny},
@@ -142,8 +144,8 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
        testing::Plucks(kPlayRate, 12, plucks_s / 12,
                        {{61.52, 0.15}, {123.05, 0.4}, {184.57, 0.1}}),
        123.05, Color::kAny},
-      {"full-scale 108.4 Hz at the start-up settings", "5512", "8192",
-       testing::Tones(kPlayRate, 8, {{108.4, 0.99}}), 108.4, Color::kRed},
+      {"loud 108.4 Hz at the start-up settings", "5512", "8192",
+       testing::Tones(kPlayRate, 8, {{108.4, 0.6}}), 108.4, Color::kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,7 +182,7 @@ TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
     const char* model;
     const char* position;  // "H" or "V"
     const char* target;    // Text1 after the picks
-    double target_hz;
+    double hz;             // the plucked belt
   };
   const Case cases[] = {
       {"800 2V", "V", "160", 160},
@@ -202,11 +204,8 @@ TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
     EXPECT_EQ(parts_->lngSampleRate, 5512);
     EXPECT_EQ(parts_->dblBins, 8192);
 
-    // A belt tuned to the target as closely as the bins tell: the centre of the target's bin,
-    // which no neighbouring bin can win.
-    const double hz = BinHz(c.target_hz);
     testing::Player player(
-        testing::ToPcm16(testing::Plucks(kPlayRate, 10, 1.0, {{hz, 0.4}, {2 * hz, 0.1}})),
+        testing::ToPcm16(testing::Plucks(kPlayRate, 10, 1.0, {{c.hz, 0.4}, {2 * c.hz, 0.1}})),
         kPlayRate);
     ASSERT_TRUE(player.Running());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -214,8 +213,8 @@ TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
     const std::vector<Block> blocks = WaitBlocks(3);
     ASSERT_EQ(blocks.size(), 3u);
     for (std::size_t b = 1; b < blocks.size(); ++b)
-      EXPECT_NEAR(blocks[b].reading, hz, 1.0) << "block " << b;
-    std::printf("%s %s, target %s, belt %.2f Hz: readings", c.model, c.position, c.target, hz);
+      EXPECT_NEAR(blocks[b].reading, BinHz(c.hz), 1.0) << "block " << b;
+    std::printf("%s %s, target %s: readings", c.model, c.position, c.target);
     for (const Block& b : blocks) std::printf(" %d", b.reading);
     std::printf("\n");
     QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton);  // Stop
