@@ -20,6 +20,9 @@
 
 #include "platform/pa_thread.h"
 
+// PortAudio's own messages (linked statically for this; no installed header declares it).
+extern "C" void PaUtil_SetDebugPrintFunction(void (*print)(const char* message));
+
 namespace quorvel::platform {
 namespace {
 
@@ -113,9 +116,10 @@ struct Capture {
 };
 
 // Probing the sound system makes ALSA and JACK report every card, plug-in and server they do not
-// find; on a terminal that is dozens of lines of noise before the window appears. Their messages
-// are shown only with QUORVEL_DEBUG_AUDIO set. Real failures still reach the user as the error
-// codes of the wave input calls.
+// find; on a terminal that is dozens of lines of noise before the window appears. A dying server
+// makes PortAudio report each ALSA call that failed. These messages are shown only with
+// QUORVEL_DEBUG_AUDIO set. Real failures still reach the user as the error codes of the wave input
+// calls.
 bool DebugAudio() {
   const char* v = std::getenv("QUORVEL_DEBUG_AUDIO");
   return v != nullptr && *v != '\0' && std::string(v) != "0";
@@ -136,8 +140,14 @@ void JackMessage(const char* message) {
   if (DebugAudio()) std::fprintf(stderr, "JACK %s\n", message);
 }
 
+// PortAudio's lines end in their own newline.
+void PortAudioMessage(const char* message) {
+  if (DebugAudio()) std::fprintf(stderr, "PortAudio %s", message);
+}
+
 // Before PortAudio starts: route the messages, and never let the JACK probe start a server.
 void QuietSoundSystem() {
+  PaUtil_SetDebugPrintFunction(&PortAudioMessage);
   snd_lib_error_set_handler(&AlsaMessage);
   jack_set_error_function(&JackMessage);
   jack_set_info_function(&JackMessage);

@@ -1,17 +1,22 @@
 // The real window on the real sound server, with the server killed in the middle of a block and
 // started again, and with the program started before the server. The window must answer
 // throughout, report the failure through its normal box and record again once the server is back.
-// Labelled e2e; run under scripts/pulse-server, which these tests kill and restart.
+// Labelled e2e; run under scripts/sound-server, which these tests kill and restart.
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,12 +37,45 @@ using namespace std::chrono_literals;
 
 constexpr const char* kNoDevice = "No sound input device is available.";
 
+// Sends this process's standard error to a file while it lives, so that what the libraries' own
+// threads print there can be read back.
+class StderrCapture {
+ public:
+  StderrCapture() : path_(::testing::TempDir() + "quorvel_stderr_XXXXXX") {
+    std::fflush(stderr);
+    const int fd = mkstemp(path_.data());
+    saved_ = dup(STDERR_FILENO);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~StderrCapture() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::remove(path_.c_str());
+  }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+
+  std::string Text() const {
+    std::fflush(stderr);
+    std::ifstream in(path_);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
+
 class ServerFault : public testing::WindowFixture {
  public:  // the cases' actions drive the window through these
   using WindowFixture::parts_;
 
   void SetUp() override {
-    QUORVEL_REQUIRE_SOUND_SERVER();
+    QUORVEL_REQUIRE_PRIVATE_SOUND_SERVER();
     Module1::ResetForTests();
     // A backend of its own per test: each starts PortAudio afresh.
     backend_ = platform::CreatePortAudioBackend();
@@ -49,10 +87,7 @@ class ServerFault : public testing::WindowFixture {
   void TearDown() override {
     WindowFixture::TearDown();
     backend_.reset();
-    // The next test, and the next test program, need the server.
-    if (!testing::ServerReachable()) {
-      EXPECT_TRUE(testing::RestartServer());
-    }
+    EXPECT_TRUE(testing::BringServerBack());
   }
 
   // Runs `handler` on the window's thread, keeps the longest time it held the thread, and ends the
@@ -223,6 +258,61 @@ TEST_F(ServerFault, AFrozenServerNeverHoldsTheWindowAndRecordingGoesOnOnceItThaw
               caption_ms, frozen_longest, LongestMs());
   RecordProperty("longest_block_ms", std::to_string(LongestMs()));
   Click();  // Stop
+}
+
+// A server killed while recording makes PortAudio's capture thread report each ALSA call that
+// failed. Those lines go where the audio libraries' other messages go: nowhere, unless
+// QUORVEL_DEBUG_AUDIO asks for them.
+TEST_F(ServerFault, PortAudiosLinesAboutADyingServerShowOnlyWithQuorvelDebugAudio) {
+  struct Case {
+    const char* debug_audio;  // nullptr: unset
+    bool shown;
+  };
+  // The unset case last, so the variable is gone for the tests after this one.
+  for (const Case& c : {Case{"1", true}, Case{nullptr, false}}) {
+    SCOPED_TRACE(c.debug_audio ? "QUORVEL_DEBUG_AUDIO=1" : "QUORVEL_DEBUG_AUDIO unset");
+    // The variable is read when a message comes; it is set while no backend's threads run.
+    platform::SetWaveInBackend(nullptr);
+    backend_.reset();
+    if (c.debug_audio) {
+      setenv("QUORVEL_DEBUG_AUDIO", c.debug_audio, 1);
+    } else {
+      unsetenv("QUORVEL_DEBUG_AUDIO");
+    }
+    backend_ = platform::CreatePortAudioBackend();
+    platform::SetWaveInBackend(backend_);
+    if (!parts_) OpenWindow();
+    boxes_.clear();
+    Pick(parts_->cboSRate, "48000");
+    Pick(parts_->cboBins, "4096");
+    std::string text;
+    {
+      StderrCapture capture;
+      Click();  // Start
+      ASSERT_EQ(WaitBlocks(1, 5s), 1) << "no block before the kill";
+      ASSERT_TRUE(testing::KillServer());
+      // PortAudio's thread finds the stream dead at its next wait; give it time to say so.
+      const auto limit = Clock::now() + 2s;
+      while (Clock::now() < limit && (text = capture.Text()).find("Expression '") == std::string::npos)
+        RunFor(20ms);
+      // The user's Stop and Start: the program, too, finds the server gone.
+      Click();
+      Click();
+      WaitBox(Clock::now(), 2s);
+      if (parts_->CmdSwitch->Caption() == QLatin1String("Stop")) Click();
+      RunFor(50ms);
+      text = capture.Text();
+    }
+    ASSERT_TRUE(testing::RestartServer());
+    ASSERT_FALSE(boxes_.empty()) << "the window never saw the server die";
+    EXPECT_EQ(boxes_.front(), kNoDevice);
+    if (c.shown) {
+      EXPECT_NE(text.find("PortAudio Expression '"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("Expression '"), std::string::npos) << text;
+      EXPECT_EQ(text.find("PortAudio"), std::string::npos) << text;
+    }
+  }
 }
 
 // Started while the server is down, the program lists no input; once the server is up, Stop and

@@ -1,5 +1,6 @@
-// The end-to-end tests' view of the sound server (scripts/pulse-server): whether one is
-// reachable, what it has open, and a player that plays our own sounds into its sink.
+// The end-to-end tests' view of the sound server (scripts/sound-server: PulseAudio or PipeWire's
+// PulseAudio socket): whether one is reachable, what it has open, killing and restarting it, and a
+// player that plays our own sounds into its sink.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -49,9 +50,9 @@ inline int SourceOutputs() {
 }
 
 
-// Process id of the running server (scripts/pulse-server keeps it in its folder); 0 if unknown.
+// Process id of the running server (scripts/sound-server keeps it in its folder); 0 if unknown.
 inline pid_t ServerPid() {
-  const char* dir = std::getenv("PULSE_SERVER_DIR");
+  const char* dir = std::getenv("QUORVEL_SOUND_SERVER_DIR");
   if (dir == nullptr) return 0;
   std::ifstream in(std::string(dir) + "/server.pid");
   long pid = 0;
@@ -102,8 +103,15 @@ class FrozenServer {
 // Starts the server again in the same folder, with the same socket; true once it answers.
 inline bool RestartServer() {
   const std::string command =
-      std::string("bash -c 'source \"") + QUORVEL_PULSE_SCRIPT + "\" && pulse_server_restart'";
+      std::string("bash -c 'source \"") + QUORVEL_SOUND_SERVER_SCRIPT + "\" && sound_server_restart'";
   return std::system(command.c_str()) == 0 && ServerReachable();
+}
+
+// After a test that may have killed the private server: starts it again, since the tests after it
+// need it. Only a server whose folder is known can have been killed; without one there is nothing
+// to bring back. False if it stays down.
+inline bool BringServerBack() {
+  return ServerPid() <= 0 || ServerReachable() || RestartServer();
 }
 
 // Ends the test program when the code it watches has not finished within `limit`: a call that
@@ -119,7 +127,7 @@ class HangGuard {
             std::fflush(stderr);
             // The programs after this one need the server this one may have killed or frozen.
             if (const pid_t pid = ServerPid(); pid > 0) kill(pid, SIGCONT);
-            if (!ServerReachable()) RestartServer();
+            BringServerBack();
             std::_Exit(3);
           }
         }) {}
@@ -148,6 +156,18 @@ class HangGuard {
   do {                                                                                     \
     if (!::quorvel::testing::ServerReachable()) {                                          \
       if (::quorvel::testing::InCi()) FAIL() << "no sound server reachable (PULSE_SERVER)"; \
-      GTEST_SKIP() << "no sound server: run under scripts/pulse-server";                   \
+      GTEST_SKIP() << "no sound server: run under scripts/sound-server";                   \
+    }                                                                                      \
+  } while (0)
+
+// In the SetUp of a fixture whose tests kill the server: only the private one of
+// scripts/sound-server may be killed, never a desktop's. Skips without it, but fails in CI.
+#define QUORVEL_REQUIRE_PRIVATE_SOUND_SERVER()                                             \
+  do {                                                                                     \
+    QUORVEL_REQUIRE_SOUND_SERVER();                                                        \
+    if (::quorvel::testing::ServerPid() <= 0) {                                            \
+      if (::quorvel::testing::InCi())                                                      \
+        FAIL() << "no private sound server (QUORVEL_SOUND_SERVER_DIR/server.pid)";         \
+      GTEST_SKIP() << "the server is not the private one of scripts/sound-server";         \
     }                                                                                      \
   } while (0)

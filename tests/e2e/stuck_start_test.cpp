@@ -2,7 +2,7 @@
 // start of a stream: the start answers at once (the backend starts in the background), the backend
 // gives the start up within a bound and reports the failure for the device, and once the server is
 // back a new open records again. Labelled e2e; run under
-// scripts/pulse-server, which this test kills and restarts. A start that never returns stays
+// scripts/sound-server, which this test kills and restarts. A start that never returns stays
 // inside PortAudio for the rest of the run, so this test has a program of its own.
 #include <gtest/gtest.h>
 
@@ -29,16 +29,14 @@ using testing::Mono16;
 class StuckStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    QUORVEL_REQUIRE_SOUND_SERVER();
+    QUORVEL_REQUIRE_PRIVATE_SOUND_SERVER();
     backend_ = CreatePortAudioBackend();
     SetWaveInBackend(backend_);
   }
   void TearDown() override {
     SetWaveInBackend(nullptr);
     backend_.reset();
-    if (!testing::ServerReachable()) {
-      EXPECT_TRUE(testing::RestartServer());
-    }
+    EXPECT_TRUE(testing::BringServerBack());
   }
   std::shared_ptr<WaveInBackend> backend_;
 };

@@ -1,7 +1,8 @@
 // The real window on the real capture path: PortAudio, ALSA's pulse plug-in and a PulseAudio
-// server whose default input is the monitor of the sink our sounds are played into. Start, the
-// blocks as the timer processes them, the reading in Label12, the trace colour, Stop, and picks of
-// rate and FFT length while measuring. Labelled e2e; run under scripts/pulse-server.
+// server (or PipeWire's PulseAudio socket) whose default input is the monitor of the sink our
+// sounds are played into. Start, the blocks as the timer processes them, the reading in Label12,
+// the trace colour, Stop, and picks of rate and FFT length while measuring. Labelled e2e; run
+// under scripts/sound-server.
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,6 +107,12 @@ class WindowSound : public testing::PortAudioSuite {
   platform::HGLOBAL last_buffer_ = 0;
 };
 
+// The tones sit near bin centres (48000 / 16384 = 2.93 Hz; the ones played at the start-up
+// settings also near those of 5512 / 8192 = 0.67 Hz). A tone halfway between two bins reads as
+// either neighbour, which one decided by the path's noise: 110 Hz (bin 37.55) once read 108
+// instead of 111 on PipeWire under load. The loud sounds stay below 0.7 of full scale: PipeWire
+// hands a mono sound played into its stereo sink back from the monitor 3 dB louder, and a sound
+// clipped there no longer has one clear peak.
 TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
   enum class Color { kGreen, kRed, kAny };
   struct Case {
@@ -118,25 +125,28 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
   };
   const double plucks_s = 6;
   const std::vector<Case> cases = {
-      {"steady 110 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{110, 0.3}}), 110,
+      {"steady 108.4 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{108.4, 0.3}}), 108.4,
        Color::kGreen},
-      {"steady 124 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{124, 0.3}}), 124,
+      {"steady 123.05 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{123.05, 0.3}}),
+       123.05, Color::kGreen},
+      {"steady 158.2 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{158.2, 0.3}}), 158.2,
        Color::kGreen},
-      {"steady 160 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{160, 0.3}}), 160,
-       Color::kGreen},
-      {"full-scale 110 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{110, 0.99}}), 110,
+      {"loud 108.4 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{108.4, 0.6}}), 108.4,
        Color::kRed},
-      {"two loud tones: 150 Hz is the stronger", "48000", "16384",
-       testing::Tones(kPlayRate, 4, {{110, 0.25}, {150, 0.5}}), 150, Color::kRed},
-      {"plucks at 110 Hz", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{110, 0.4}, {220, 0.1}}), 110, Color::kAny},
-      {"plucks at 160 Hz", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{160, 0.4}, {320, 0.1}}), 160, Color::kAny},
-      {"plucks whose second harmonic is the strongest", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{62, 0.15}, {124, 0.4}, {186, 0.1}}), 124,
+      {"two loud tones: 149.4 Hz is the stronger", "48000", "16384",
+       testing::Tones(kPlayRate, 4, {{108.4, 0.2}, {149.4, 0.45}}), 149.4, Color::kRed},
+      {"plucks at 108.4 Hz", "48000", "16384",
+       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{108.4, 0.4}, {216.8, 0.1}}), 108.4,
        Color::kAny},
-      {"full-scale 110 Hz at the start-up settings", "5512", "8192",
-       testing::Tones(kPlayRate, 8, {{110, 0.99}}), 110, Color::kRed},
+      {"plucks at 158.2 Hz", "48000", "16384",
+       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{158.2, 0.4}, {316.4, 0.1}}), 158.2,
+       Color::kAny},
+      {"plucks whose second harmonic is the strongest", "48000", "16384",
+       testing::Plucks(kPlayRate, 12, plucks_s / 12,
+                       {{61.52, 0.15}, {123.05, 0.4}, {184.57, 0.1}}),
+       123.05, Color::kAny},
+      {"loud 108.4 Hz at the start-up settings", "5512", "8192",
+       testing::Tones(kPlayRate, 8, {{108.4, 0.6}}), 108.4, Color::kRed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,7 +261,9 @@ TEST_F(WindowSound, PickingRateOrLengthWhileMeasuringKeepsTheReadingRight) {
   };
   Pick(parts_->cboSRate, "48000");
   Pick(parts_->cboBins, "16384");
-  testing::Player player(testing::ToPcm16(testing::Tones(kPlayRate, 12, {{124, 0.3}})),
+  // Near a bin centre at each of the four settings this test visits (at most 0.03 bins off).
+  constexpr double kTone = 164.15;
+  testing::Player player(testing::ToPcm16(testing::Tones(kPlayRate, 12, {{kTone, 0.3}})),
                          kPlayRate);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Start();
@@ -263,7 +275,7 @@ TEST_F(WindowSound, PickingRateOrLengthWhileMeasuringKeepsTheReadingRight) {
     last_buffer_ = Module1::hBufferMem;  // the pick restarted capture
     const std::vector<Block> blocks = WaitBlocks(2);
     ASSERT_EQ(blocks.size(), 2u);
-    for (const Block& b : blocks) EXPECT_NEAR(b.reading, BinHz(124), 1.0);
+    for (const Block& b : blocks) EXPECT_NEAR(b.reading, BinHz(kTone), 1.0);
   }
   EXPECT_EQ(parts_->lngSampleRate, 11025);
   EXPECT_EQ(parts_->dblBins, 8192);
