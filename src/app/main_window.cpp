@@ -154,8 +154,12 @@ void Form9::BuildControls() {
   Label4 = MakeLabel(frmSample, "Rate", 1800, 360, 615, 255, true);
   Label1 = MakeLabel(frmSample, "Samples", 1800, 960, 735, 255, true);
 
-  lblReflvl = MakeLabel(this, "Ref: 0 dB", 600, 2880, 735, 255, true, Alignment::Right);
-  lbldBdiv = MakeLabel(this, "Scale 10 dB/div", 1680, 2880, 1335, 255, true, Alignment::Right);
+  // The level captions as the scroll bars' start values give them ("Ref: 0 dB", "Scale 10 dB/div").
+  const std::string sep = DecimalSeparator();
+  lblReflvl = MakeLabel(this, RefLevelCaption(kStartRefLevel, sep).c_str(), 600, 2880, 735, 255,
+                        true, Alignment::Right);
+  lbldBdiv = MakeLabel(this, ("Scale " + DbPerDivCaption(kStartDbPerDiv, sep)).c_str(), 1680,
+                       2880, 1335, 255, true, Alignment::Right);
   scrReflvl = MakeScrollBar(this, Qt::Vertical, -60, 60, static_cast<int>(kStartRefLevel), 840,
                             3120, 255, 1935);
   scrdBdiv = MakeScrollBar(this, Qt::Vertical, 10, 2, static_cast<int>(kStartDbPerDiv), 2280, 3120,
@@ -171,7 +175,7 @@ void Form9::BuildControls() {
   Label9 = MakeLabel(this, "Marqueur", 2715, 6030, 1230, 255, true);
   Label9->setFont(VbFont("Arial", 12, true, true));
   Text1 = Place<ui::TextBox>(this, 3015, 6390, 495, 405);
-  Text1->SetText("110");
+  Text1->SetText(NumberText(kStartTargetHz));
   Text1->SetAlignment(Alignment::Center);
   Text1->SetMaxLength(kTargetTextMaxLength);
   Text1->setFont(VbFont("Arial Narrow", 12, true));

@@ -19,7 +19,9 @@ constexpr float kBandHighHz = 200.0f;   // at x = kPlotWidth
 constexpr float kPlotWidth = 1000.0f;
 constexpr float kPeakMinHz = 55.0f;     // the peak must lie strictly above this
 constexpr float kTopAboveRefDb = 50.0f;  // the level at y = 0, above the reference level
-constexpr double kUnitsPerDiv = 125.0;  // eight divisions from y = 0 to y = 1000
+constexpr int kDivisions = 8;           // from y = 0 to the bottom line
+constexpr double kUnitsPerDiv = kBottomLine / kDivisions;  // 125
+constexpr int kVerticalLines = 11;      // every 15 Hz, both ends included
 constexpr double kTopClamp = -50.0;     // 0.4 of a division above the frame
 
 constexpr std::int32_t kWhite = 0xFFFFFF;
@@ -45,15 +47,16 @@ void DrawGrid(Canvas& canvas, const GridSettings& g) {
   const float s = g.small ? 2400.0f : 1200.0f;
   canvas.SetScale(-100.0f, -100.0f, s, s);
   canvas.Clear();
-  // 11 vertical and 9 horizontal lines, both ends included; whole-number steps keep every
-  // position exact.
-  for (int i = 0; i <= 10; ++i) {
-    const float x = 100.0f * static_cast<float>(i);
-    canvas.Line(x, 0.0f, x, 1000.0f, g.grid_color);
+  // 11 vertical and 9 horizontal lines, both ends included; whole-number steps (100 and 125)
+  // keep every position exact.
+  const auto bottom = static_cast<float>(kBottomLine);
+  for (int i = 0; i <= kVerticalLines - 1; ++i) {
+    const float x = kPlotWidth / (kVerticalLines - 1) * static_cast<float>(i);
+    canvas.Line(x, 0.0f, x, bottom, g.grid_color);
   }
-  for (int i = 0; i <= 8; ++i) {
-    const float y = 125.0f * static_cast<float>(i);
-    canvas.Line(0.0f, y, 1000.0f, y, g.grid_color);
+  for (int i = 0; i <= kDivisions; ++i) {
+    const float y = static_cast<float>(kUnitsPerDiv) * static_cast<float>(i);
+    canvas.Line(0.0f, y, kPlotWidth, y, g.grid_color);
   }
   // The centre cross and the target line reach 20 units beyond the frame.
   canvas.Line(500.0f, -20.0f, 500.0f, 1020.0f, g.grid_color);

@@ -25,6 +25,10 @@ inline constexpr std::int32_t kStartFftLength = 8192;
 inline constexpr int kStartModel = static_cast<int>(kBeltPresets.size()) - 1;
 // The belt position at start-up: 1, "H" (0 is "V").
 inline constexpr std::int16_t kStartPosH = 1;
+// The target box's text before start-up writes the start model's target into it: that same
+// target (110 Hz), so the box never shows another value in between.
+inline constexpr int kStartTargetHz =
+    kStartPosH == 1 ? kBeltPresets[kStartModel].target_h : kBeltPresets[kStartModel].target_v;
 
 // The level display at start-up, which a recording is also read with: reference level 0 dB,
 // 10 dB per division (the two scroll bars' start values).
