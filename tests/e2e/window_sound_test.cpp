@@ -174,6 +174,8 @@ TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
   }
 }
 
+// Silence has no bin above the plot's bottom line, so no block has a peak of its own: the window
+// keeps its start-up peak position (none: "Label10"), whose readout is that of x = 0, 50 Hz.
 TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
   Pick(parts_->cboSRate, "48000");
   Pick(parts_->cboBins, "16384");
@@ -183,9 +185,9 @@ TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
   ASSERT_EQ(blocks.size(), 3u);
   for (const Block& b : blocks) {
     EXPECT_EQ(b.color, kTraceGreen);
-    EXPECT_GE(b.reading, 50);
-    EXPECT_LE(b.reading, 200);
+    EXPECT_EQ(b.reading, 50);
   }
+  EXPECT_EQ(parts_->Label10->Caption(), QString::fromLatin1(kLabel10StartText));
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(Module1::blnCapturing);
 }

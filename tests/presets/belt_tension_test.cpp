@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace quorvel;
 
 // Worked by hand, with T = 4 m L^2 f^2 and f = sqrt(T / m) / (2 L):
@@ -31,13 +29,16 @@ TEST(BeltTension, TheStringLawInWorkshopUnitsBothWays) {
   }
 }
 
+// The ends of the accepted ranges, worked by hand:
+//   0.1 g/m, 1 mm under 100000 N: sqrt(1e5 / 1e-4) = sqrt(1e9) = 31622.7766, / 0.002 m
+//     = 15811388.3 Hz (below 2e7: an ordinary number, as the ranges promise);
+//   10000 g/m, 10000 mm under 0.1 N: sqrt(0.1 / 10) = 0.1, / 20 m = 0.005 Hz;
+//   10000 g/m, 10000 mm at 24000 Hz (the Nyquist of 48000 Hz): 4 * 10 * 100 * 5.76e8
+//     = 2.304e12 N.
 TEST(BeltTension, TheAcceptedRangesKeepTheResultsOrdinary) {
   const BeltSpan lightest_shortest = BeltSpanFromMmAndGPerM(kMinSpanMm, kMinMassGPerM);
   const BeltSpan heaviest_longest = BeltSpanFromMmAndGPerM(kMaxSpanMm, kMaxMassGPerM);
-  const double highest = BeltFrequencyHz(lightest_shortest, kMaxTensionN);
-  const double lowest = BeltFrequencyHz(heaviest_longest, kMinTensionN);
-  EXPECT_TRUE(std::isfinite(highest));
-  EXPECT_LT(highest, 2e7);
-  EXPECT_GT(lowest, 0);
-  EXPECT_TRUE(std::isfinite(BeltTensionN(heaviest_longest, 24000)));  // Nyquist of 48000 Hz
+  EXPECT_NEAR(BeltFrequencyHz(lightest_shortest, kMaxTensionN), 15811388.3, 0.05);
+  EXPECT_NEAR(BeltFrequencyHz(heaviest_longest, kMinTensionN), 0.005, 1e-15);
+  EXPECT_NEAR(BeltTensionN(heaviest_longest, 24000), 2.304e12, 1.0);
 }
