@@ -5,6 +5,7 @@
 // missing input or server fails the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -128,8 +129,8 @@ TEST_F(PortAudioCapture, ParkedStreamIsReallyClosedAfterIdleAndNewRateOpensAfres
 }
 
 // Blocks recorded the way the measurement loop records them (read, stop, start at once) hold
-// unbroken sound: a steady tone shows no lost or doubled sample inside any block, and the input
-// reports no overflow.
+// unbroken sound: the continuity tone shows no sample lost or doubled, no silence and no dip inside
+// any block, and the input reports no overflow.
 TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
   QUORVEL_REQUIRE_SOUND_SERVER();
   struct Case {
@@ -145,12 +146,13 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
     const double seconds = static_cast<double>(c.blocks + 1) * c.n / rate + 3;
     // A roomy player buffer: the player itself must not pause the tone.
     testing::Player player(
-        testing::ToPcm16(testing::Tones(48000, seconds, {{testing::ContinuityToneHz(rate), 0.3}})),
-        48000, 100);
+        testing::ToPcm16(testing::Tones(48000, seconds, testing::ContinuityPartials(rate))), 48000,
+        100);
     ASSERT_TRUE(player.Running());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::uint64_t overflows_before = Module1::InputOverflows();
-    int jumps = 0, dropouts = 0;
+    int jumps = 0, dips = 0;
+    double min_level = 1;
     ASSERT_TRUE(Module1::StartInput());
     for (int block = 0; block <= c.blocks; ++block) {
       ASSERT_TRUE(WaitDone(std::chrono::seconds(10))) << "block " << block;
@@ -159,20 +161,24 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
       Module1::StopInput();
       Module1::StartInput();
       if (block == 0) continue;  // may still hold the start of the tone
-      const testing::Continuity found = testing::CheckContinuity(samples, rate);
+      const testing::Continuity found = testing::CheckContinuity(samples);
       double rms = 0;
       for (double v : samples) rms += v * v;
       rms = std::sqrt(rms / c.n);
       EXPECT_GT(rms, 0.1) << "block " << block << ": the tone did not arrive";
       EXPECT_EQ(found.jumps, 0) << "block " << block << ": samples lost or doubled";
+      EXPECT_EQ(found.dips, 0) << "block " << block << ": the sound paused or weakened (lowest "
+                               << found.min_level << " of its usual level)";
       jumps += found.jumps;
-      dropouts += found.dropouts;
+      dips += found.dips;
+      min_level = std::min(min_level, found.min_level);
     }
     Module1::StopInput();
     const std::uint64_t overflows = Module1::InputOverflows() - overflows_before;
     EXPECT_EQ(overflows, 0u);
-    std::printf("%s Hz, N = %d: %d blocks, %d jumps, %d dropouts of the tone, %llu overflows\n",
-                c.rate, c.n, c.blocks, jumps, dropouts,
+    std::printf("%s Hz, N = %d: %d blocks, %d jumps, %d dips (lowest window %.3f of the usual "
+                "level), %llu overflows\n",
+                c.rate, c.n, c.blocks, jumps, dips, min_level,
                 static_cast<unsigned long long>(overflows));
   }
 }
