@@ -17,6 +17,7 @@
 #include "e2e/sound_server.h"
 #include "platform/portaudio_backend.h"
 #include "sound/continuity.h"
+#include "sound/player.h"
 #include "sound/test_signals.h"
 
 namespace quorvel {
@@ -144,10 +145,8 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
     rate_text_ = c.rate;
     Module1::lngBufferBytes = 2 * c.n;
     const double seconds = static_cast<double>(c.blocks + 1) * c.n / rate + 3;
-    // A roomy player buffer: the player itself must not pause the tone.
     testing::Player player(
-        testing::ToPcm16(testing::Tones(48000, seconds, testing::ContinuityPartials(rate))), 48000,
-        100);
+        testing::ToPcm16(testing::Tones(48000, seconds, testing::ContinuityPartials(rate))), 48000);
     ASSERT_TRUE(player.Running());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::uint64_t overflows_before = Module1::InputOverflows();
@@ -180,6 +179,37 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
                 "level), %llu overflows\n",
                 c.rate, c.n, c.blocks, jumps, dips, min_level,
                 static_cast<unsigned long long>(overflows));
+  }
+}
+
+// The server's own share of the path: a second client records the default source while the
+// continuity tone plays. When EveryBlockIsUnbrokenSound fails and this passes, the sound was lost
+// on our side of the server (ALSA's pulse plug-in, PortAudio, our capture); when both fail, in the
+// server, before any client had it.
+TEST_F(PortAudioCapture, TheServerHandsTheToneOnWhole) {
+  QUORVEL_REQUIRE_SOUND_SERVER();
+  for (const int rate : {5512, 48000}) {
+    SCOPED_TRACE(rate);
+    testing::Player player(
+        testing::ToPcm16(testing::Tones(48000, 8, testing::ContinuityPartials(rate))), 48000);
+    ASSERT_TRUE(player.Running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testing::Recorder recorder(rate);
+    ASSERT_TRUE(recorder.Running());
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const std::vector<double> recorded = recorder.Stop();
+    // The recording's first half second and last quarter: its own start and end.
+    const auto head = static_cast<std::size_t>(rate / 2), tail = static_cast<std::size_t>(rate / 4);
+    ASSERT_GT(recorded.size(), head + tail + static_cast<std::size_t>(4 * rate));
+    const testing::Continuity found = testing::CheckContinuity(
+        std::vector<double>(recorded.begin() + static_cast<std::ptrdiff_t>(head),
+                            recorded.end() - static_cast<std::ptrdiff_t>(tail)));
+    EXPECT_EQ(found.jumps, 0) << "the server lost or doubled samples";
+    EXPECT_EQ(found.dips, 0) << "the server paused or weakened the sound (lowest "
+                             << found.min_level << " of its usual level)";
+    std::printf("the server's monitor at %d Hz, %zu samples: %d jumps, %d dips (lowest window "
+                "%.3f of the usual level)\n",
+                rate, recorded.size(), found.jumps, found.dips, found.min_level);
   }
 }
 
