@@ -24,6 +24,9 @@ inline std::vector<Partial> ContinuityPartials(int record_rate, double amplitude
   return {{record_rate / 11.0, amplitude / 2}, {record_rate / 13.0, amplitude / 2}};
 }
 
+// The check's window: 13 periods of the one sine, 11 of the other.
+inline constexpr int kContinuityWindow = 143;
+
 struct Continuity {
   int jumps = 0;         // phase steps between windows at full level, compared across any dip
                          // between them: samples lost or repeated
@@ -31,6 +34,8 @@ struct Continuity {
                          // the sound paused, was replaced by silence or weakened
   double min_level = 0;  // lowest window level (the weaker sine's) relative to the usual one
   int windows = 0;
+  int first_break = -1;  // the window (of kContinuityWindow samples) where the first jump or
+                         // dip begins; -1 for none
   // No jump and no dip: the sound came through whole. A test whose source paused itself expects
   // its dips instead.
   bool Unbroken() const { return jumps == 0 && dips == 0; }
@@ -39,7 +44,7 @@ struct Continuity {
 // Checks `samples` of a recording of the continuity tone (ContinuityPartials of the rate it was
 // recorded at).
 inline Continuity CheckContinuity(const std::vector<double>& samples) {
-  constexpr int kWindow = 143;
+  constexpr int kWindow = kContinuityWindow;
   constexpr int kPeriods[2] = {13, 11};  // of each sine in one window: its DFT bin there
   std::vector<std::complex<double>> z[2];
   for (std::size_t start = 0; start + kWindow <= samples.size(); start += kWindow) {
@@ -89,12 +94,19 @@ inline Continuity CheckContinuity(const std::vector<double>& samples) {
       }
       if (step_seen && !in_step) ++c.jumps;
     }
-    if (low_run > 1 || (low_run == 1 && !step_seen)) ++c.dips;
+    if (step_seen && !in_step && c.first_break < 0) c.first_break = static_cast<int>(last_full) + 1;
+    if (low_run > 1 || (low_run == 1 && !step_seen)) {
+      ++c.dips;
+      if (c.first_break < 0) c.first_break = static_cast<int>(k) - low_run;
+    }
     in_step = step_seen;
     low_run = 0;
     last_full = static_cast<std::ptrdiff_t>(k);
   }
-  if (low_run > 0) ++c.dips;  // the sound ended low
+  if (low_run > 0) {  // the sound ended low
+    ++c.dips;
+    if (c.first_break < 0) c.first_break = c.windows - low_run;
+  }
   return c;
 }
 

@@ -74,6 +74,20 @@ TEST(Continuity, FindsEveryBreakOfASteadyTone) {
     EXPECT_EQ(found.jumps, c.jumps);
     EXPECT_EQ(found.dips, c.dips);
     EXPECT_EQ(found.Unbroken(), c.jumps == 0 && c.dips == 0);
+    // The first break is placed within a window of where it was made: where the recording leaves
+    // the tone (a repeated chunk does so at the end of its first copy).
+    int made = -1;
+    const Span first_repeat = c.repeat.empty() ? Span{} : c.repeat[0];
+    for (const Span& s : {c.lose.empty() ? Span{} : c.lose[0],
+                          Span{first_repeat.at + first_repeat.length, first_repeat.length},
+                          c.splice, c.silence, c.weaken}) {
+      if (s.length > 0 && (made < 0 || s.at < made)) made = s.at;
+    }
+    if (made < 0) {
+      EXPECT_EQ(found.first_break, -1);
+    } else {
+      EXPECT_NEAR(found.first_break, made / kContinuityWindow, 1) << "made at sample " << made;
+    }
     EXPECT_GT(found.windows, 30);
   }
 }

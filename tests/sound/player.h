@@ -114,14 +114,19 @@ class Recorder {
 
   bool Running() const { return pid_ > 0; }
 
-  // Ends the recording and returns it, scaled to -1..1.
-  std::vector<double> Stop() {
-    player_detail::EndPacat(pid_);
+  // What has been recorded so far, scaled to -1..1.
+  std::vector<double> Samples() const {
     std::ifstream in(path_, std::ios::binary);
     std::vector<double> samples;
     std::int16_t v = 0;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v)) samples.push_back(v / 32768.0);
     return samples;
+  }
+
+  // Ends the recording and returns it.
+  std::vector<double> Stop() {
+    player_detail::EndPacat(pid_);
+    return Samples();
   }
 
  private:
