@@ -80,8 +80,10 @@ TEST_F(HostileText, EveryTypedTextGivesAWorkingValueOrTheNormalError) {
   // The input plays bin 10 of a 4096-point block: at 48000 Hz, 10 * 48000 / 4096 = 117.19 Hz,
   // which the window shows as 117 once the picks below have recovered that rate and length.
   std::vector<std::int16_t> tone(4096);
-  for (std::size_t i = 0; i < tone.size(); ++i)
-    tone[i] = static_cast<std::int16_t>(std::lround(9830 * std::sin(2 * std::numbers::pi * 10 * i / 4096.0)));
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    const double phase = 2 * std::numbers::pi * 10 * static_cast<double>(i) / 4096.0;
+    tone[i] = static_cast<std::int16_t>(std::lround(9830 * std::sin(phase)));
+  }
   LoopSignal(tone);
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);

@@ -224,8 +224,9 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
     const std::size_t from = SoundStart(all, rate) + static_cast<std::size_t>(rate / 10);
     const std::size_t to = std::min(all.size(), SoundStart(all, rate) + span);
     ASSERT_GT(to, from + static_cast<std::size_t>(c.blocks * c.n)) << "the server's recording";
-    const testing::Continuity at_server = testing::CheckContinuity(std::vector<double>(
-        all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to)));
+    const testing::Continuity at_server = testing::CheckContinuity(
+        std::vector<double>(all.begin() + static_cast<std::ptrdiff_t>(from),
+                            all.begin() + static_cast<std::ptrdiff_t>(to)));
     const std::string where = at_server.Unbroken()
                                   ? "lost on our side of the server: its own recording is whole"
                                   : "lost in the server: its own recording breaks too";

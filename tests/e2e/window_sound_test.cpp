@@ -110,7 +110,7 @@ class WindowSound : public testing::PortAudioSuite {
 // The sounds and their readings are in tests/sound/window_sounds.h, where a plain test proves that
 // each reads right wherever a block starts in it.
 TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
-  using testing::TraceColour;
+  using testing::TraceColor;
   for (const testing::WindowSound& c : testing::WindowSounds()) {
     SCOPED_TRACE(c.what);
     Pick(parts_->cboSRate, c.rate);
@@ -125,8 +125,8 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
     // The first block may begin before the sound reached the input.
     for (std::size_t b = 1; b < blocks.size(); ++b) {
       EXPECT_NEAR(blocks[b].reading, BinHz(c.hz), 1.0) << "block " << b;
-      if (c.colour != TraceColour::kAny) {
-        EXPECT_EQ(blocks[b].color, c.colour == TraceColour::kRed ? kTraceRed : kTraceGreen)
+      if (c.color != TraceColor::kAny) {
+        EXPECT_EQ(blocks[b].color, c.color == TraceColor::kRed ? kTraceRed : kTraceGreen)
             << "block " << b;
       }
     }

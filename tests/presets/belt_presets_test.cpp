@@ -19,8 +19,8 @@ TEST(BeltPresets, EveryModelOfTheTableGivesItsTargetsAndIsFoundByItsText) {
       EXPECT_LE(static_cast<int>(std::to_string(hz).size()), kTargetTextMaxLength) << hz;
     }
   }
-  // Spot checks of what the window and the e2e tests rely on: the 2V models' positions differ,
-  // the 4V ones do not, and the last entry (selected after start-up) gives 110 Hz.
+  // Spot checks of the rows the window's and the e2e tests pick, and of the last entry (selected
+  // after start-up).
   EXPECT_EQ(PresetTarget(*FindPreset("800 2V"), 1), 145);
   EXPECT_EQ(PresetTarget(*FindPreset("800 2V"), 0), 160);
   EXPECT_EQ(PresetTarget(*FindPreset("400 - 620ie 2V"), 1), 124);

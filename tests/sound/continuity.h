@@ -67,7 +67,8 @@ inline Continuity CheckContinuity(const std::vector<double>& samples) {
     for (auto v : z[s]) mags.push_back(std::abs(v));
     std::vector<double> sorted = mags;
     const std::size_t at = sorted.size() * 9 / 10;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at), sorted.end());
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(at),
+                     sorted.end());
     const double usual = sorted[at];
     for (std::size_t k = 0; k < mags.size(); ++k)
       level[k] = std::min(level[k], usual > 0 ? mags[k] / usual : 0.0);

@@ -59,7 +59,8 @@ TEST(Continuity, FindsEveryBreakOfASteadyTone) {
     };
     std::vector<double> recorded;
     for (int i = 0; i < static_cast<int>(tone.size()); ++i) {
-      if (c.splice.length > 0 && i == c.splice.at) recorded.insert(recorded.end(), c.splice.length, 0.0);
+      if (c.splice.length > 0 && i == c.splice.at)
+        recorded.insert(recorded.end(), c.splice.length, 0.0);
       if (auto lost = starts(c.lose, i); lost != c.lose.end()) {
         i += lost->length - 1;
         continue;
