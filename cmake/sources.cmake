@@ -63,6 +63,10 @@ set(QUORVEL_UI_SOURCES
 )
 set(QUORVEL_APP_MAIN src/app/main.cpp)
 
+# --- quorvel_resample: a stream from any rate to the reading rate (libsoxr, cmake/soxr.cmake) ------
+# quorvel-measure's recordings and the web page's microphone, natively and as WebAssembly.
+set(QUORVEL_RESAMPLE_SOURCES src/audio/resampler.cpp)
+
 # --- quorvel-measure: a recording through the block path -----------------------------------------
 set(QUORVEL_MEASURE_SOURCES
   src/measure/measure.cpp
@@ -142,7 +146,8 @@ set(QUORVEL_E2E_PLAIN_TESTS
 
 foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES
         QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_TEST_SUPPORT_SOURCES QUORVEL_UI_SOURCES
-        QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
+        QUORVEL_APP_MAIN QUORVEL_RESAMPLE_SOURCES QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN
+        QUORVEL_BLOCK_TESTS
         QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
         QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
         QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)

@@ -104,24 +104,20 @@ const char* kUsage =
 
 std::string PositionText(std::int16_t pos_h) { return pos_h == 1 ? "H" : "V"; }
 
-// A belt figure of the command line, its words and its accepted range.
-struct BeltFigure {
+// A belt figure of the command line: its option and what it takes (presets/belt_tension).
+struct FigureOption {
   const char* option;
-  const char* what;  // "a span in millimetres"
-  double min, max;
+  const BeltFigure& figure;
 };
-constexpr BeltFigure kSpanFigure{"--span", "a span in millimetres", kMinSpanMm, kMaxSpanMm};
-constexpr BeltFigure kMassFigure{"--mass", "a mass in grams per metre", kMinMassGPerM,
-                                 kMaxMassGPerM};
-constexpr BeltFigure kTensionFigure{"--tension", "a tension in newtons", kMinTensionN,
-                                    kMaxTensionN};
+constexpr FigureOption kSpanOption{"--span", kSpanFigure};
+constexpr FigureOption kMassOption{"--mass", kMassFigure};
+constexpr FigureOption kTensionOption{"--tension", kTensionFigure};
 
-bool ReadFigure(const BeltFigure& f, const std::string& text, std::optional<double>& out,
+bool ReadFigure(const FigureOption& f, const std::string& text, std::optional<double>& out,
                 std::string& error) {
   double v = 0;
-  if (!DecimalNumber(text, v) || v < f.min || v > f.max) {
-    error = std::string(f.option) + ": \"" + text + "\" is not " + f.what + " from " +
-            Shortest(f.min) + " to " + Shortest(f.max);
+  if (!DecimalNumber(text, v) || !FigureAccepted(f.figure, v)) {
+    error = std::string(f.option) + ": \"" + text + "\" is not " + FigureRangeText(f.figure);
     return false;
   }
   out = v;
@@ -231,11 +227,11 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
         return false;
       }
     } else if (arg == "--span") {
-      if (!ReadFigure(kSpanFigure, value, o.span_mm, error)) return false;
+      if (!ReadFigure(kSpanOption, value, o.span_mm, error)) return false;
     } else if (arg == "--mass") {
-      if (!ReadFigure(kMassFigure, value, o.mass_g_per_m, error)) return false;
+      if (!ReadFigure(kMassOption, value, o.mass_g_per_m, error)) return false;
     } else if (arg == "--tension") {
-      if (!ReadFigure(kTensionFigure, value, o.tension_n, error)) return false;
+      if (!ReadFigure(kTensionOption, value, o.tension_n, error)) return false;
     }
   }
   // The string law needs both belt figures; neither means anything alone.
@@ -311,7 +307,7 @@ const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks) {
 
 Target TargetOf(const Options& o) {
   if (o.tension_n && o.span_mm && o.mass_g_per_m)
-    return {BeltFrequencyHz(SpanOf(o), *o.tension_n), true};
+    return {TensionTargetHz(*o.span_mm, *o.mass_g_per_m, *o.tension_n), true};
   return {static_cast<double>(PresetTarget(o.model, o.pos_h).value_or(0)), false};
 }
 
@@ -360,8 +356,9 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
                                      : " (no block has a peak of its own)")
       << "\n";
   if (v.target.from_tension) {
-    out << "tension " << Shortest(*o.tension_n) << " N, " << SpanText(o) << ": target "
-        << Fixed(v.target.hz, 2) << " Hz"
+    out << "tension " << Shortest(*o.tension_n) << " N, " << SpanText(o) << ": rings at "
+        << Fixed(BeltFrequencyHz(SpanOf(o), *o.tension_n), 2) << " Hz, target " << v.target.hz
+        << " Hz"
         << (TargetInBand(v.target.hz) ? "" : " (outside the plotted 50..200 Hz)") << "\n";
   } else {
     out << "model \"" << kBeltPresets[o.model].model << "\", position " << PositionText(o.pos_h)
@@ -412,12 +409,9 @@ namespace {
 std::string JsonObject(const std::string& file, const Options& o, const Measurement& m,
                        const std::string& indent) {
   const Verdict v = Judge(o, m);
-  // A model's target is whole hertz, as it always was; one from a tension has decimals.
-  const std::string target =
-      v.target.from_tension ? Fixed(v.target.hz, 4) : std::to_string(std::lround(v.target.hz));
-  const std::string difference = v.target.from_tension
-                                     ? Fixed(v.reading_hz - v.target.hz, 4)
-                                     : std::to_string(v.reading_hz - std::lround(v.target.hz));
+  // Every target is whole hertz, a model's and one from a tension alike.
+  const std::string target = std::to_string(std::lround(v.target.hz));
+  const std::string difference = std::to_string(v.reading_hz - std::lround(v.target.hz));
   const std::string in = indent + "  ";
   std::ostringstream out;
   out << "{\n";
@@ -550,15 +544,15 @@ void WriteHelp(std::ostream& out) {
              "  --bins N          block length: " +
              ListText(kFftLengths) + " (default " + std::to_string(kStartFftLength) + ")\n"
              "  --span MM         the belt's free span in millimetres (" +
-             Shortest(kMinSpanMm) + " to " + Shortest(kMaxSpanMm) +
+             Shortest(kSpanFigure.min) + " to " + Shortest(kSpanFigure.max) +
              "), with --mass:\n"
              "                    the reading is also given as the belt's tension in newtons\n"
              "  --mass G_PER_M    the belt's mass in grams per metre (" +
-             Shortest(kMinMassGPerM) + " to " + Shortest(kMaxMassGPerM) +
+             Shortest(kMassFigure.min) + " to " + Shortest(kMassFigure.max) +
              ")\n"
              "  --tension N       with --span and --mass: the target is the frequency of this\n"
-             "                    tension (" +
-             Shortest(kMinTensionN) + " to " + Shortest(kMaxTensionN) +
+             "                    tension in whole hertz (" +
+             Shortest(kTensionFigure.min) + " to " + Shortest(kTensionFigure.max) +
              " N) instead of the model's\n"
              "  --json            JSON instead of text: one object, an array for several files\n"
              "  --list-models     print the models and their targets\n"
