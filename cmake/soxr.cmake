@@ -1,7 +1,8 @@
 # libsoxr built from Debian's source (scripts/install-deps fetches it) as the static library
 # `quorvel_soxr`: the same files and switches for quorvel-measure (g++) and for the web page's core
-# (emscripten). Only its plain C engines are compiled (no SIMD, no OpenMP, no FFmpeg FFT) and no
-# fused multiply-add is allowed, so the two builds resample with the same arithmetic.
+# (emscripten). Only its plain C engines are compiled (no SIMD, no OpenMP, no FFmpeg FFT), no fused
+# multiply-add is allowed and the C library's float functions are kept out (below), so the two
+# builds resample with the same arithmetic: the same bits (tests/web/wasm_matches_native.test.mjs).
 # Set QUORVEL_ROOT before including it.
 
 set(QUORVEL_SOXR_SOURCE /usr/local/src/quorvel/libsoxr CACHE PATH
@@ -34,8 +35,12 @@ set(_soxr ${QUORVEL_SOXR_SOURCE}/src)
 add_library(quorvel_soxr STATIC
   ${_soxr}/soxr.c ${_soxr}/data-io.c ${_soxr}/dbesi0.c ${_soxr}/filter.c ${_soxr}/fft4g64.c
   ${_soxr}/cr.c ${_soxr}/cr32.c ${_soxr}/fft4g32.c ${_soxr}/cr64.c)
-set_target_properties(quorvel_soxr PROPERTIES C_STANDARD 99 C_EXTENSIONS ON
-                                              POSITION_INDEPENDENT_CODE ON)
+# Strict C99: libsoxr then makes its single-precision FFT's twiddles with the double sin, cos and
+# atan rounded to float (math-wrap.h) instead of sinf, cosf and atanf, which glibc and emscripten's
+# musl round differently (their last bits moved every output sample); the double functions agree
+# on every value the converter asks of them, so both builds give the same bits.
+set_target_properties(quorvel_soxr PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON
+                                              C_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
 target_compile_definitions(quorvel_soxr PRIVATE SOXR_LIB)
 # Its own code: its warnings are not ours to mend.
 target_compile_options(quorvel_soxr PRIVATE -ffp-contract=off -w)

@@ -324,6 +324,8 @@ TEST(EngineInputRate, AfterAGapTheBlocksStartAfreshAsANewRecordingWould) {
 TEST(EngineInputRate, RatesABrowserMayRunAtAndNoOthers) {
   Engine engine;
   EXPECT_EQ(engine.input_rate(), 5512);  // until told, the reading rate: a plain copy
+  ASSERT_TRUE(engine.Configure(22050, 512));
+  EXPECT_EQ(engine.input_rate(), 22050);
   struct Case { std::int32_t rate; bool taken; } cases[] = {
       {48000, true}, {44100, true}, {96000, true}, {768000, true}, {1000, true},
       {999, false},  {768001, false}, {0, false}, {-48000, false},

@@ -25,21 +25,20 @@ constexpr std::int32_t kMinInputRate = 1000, kMaxInputRate = 768000;
 Engine::Engine()
     : stream_(kStartSampleRate, kStartFftLength),
       target_hz_(PresetTarget(kStartModel, kStartPosH).value_or(0)) {
-  MakeResampler(kStartSampleRate);
+  MakeResampler();
 }
 
-void Engine::MakeResampler(std::int32_t input_rate) {
+void Engine::MakeResampler() {
   std::string error;
-  resampler_ = std::make_unique<Resampler>(input_rate, rate(), error);
+  resampler_ = std::make_unique<Resampler>(input_rate_ != 0 ? input_rate_ : rate(), rate(), error);
 }
 
 bool Engine::Configure(std::int32_t rate, std::int32_t bins) {
   if (std::find(std::begin(kSampleRates), std::end(kSampleRates), rate) == std::end(kSampleRates) ||
       std::find(std::begin(kFftLengths), std::end(kFftLengths), bins) == std::end(kFftLengths))
     return false;
-  const std::int32_t input_rate = resampler_->in_rate();
   stream_ = BlockStream(rate, bins);
-  MakeResampler(input_rate);
+  MakeResampler();
   dropped_ = 0;
   last_.reset();
   results_.clear();
@@ -49,7 +48,8 @@ bool Engine::Configure(std::int32_t rate, std::int32_t bins) {
 bool Engine::SetInputRate(std::int32_t input_rate) {
   if (input_rate < kMinInputRate || input_rate > kMaxInputRate) return false;
   Reset();
-  if (input_rate != resampler_->in_rate()) MakeResampler(input_rate);
+  input_rate_ = input_rate;
+  if (input_rate != resampler_->in_rate()) MakeResampler();
   return true;
 }
 

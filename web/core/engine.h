@@ -71,10 +71,10 @@ class Engine {
   // changes nothing. Starts a fresh block and a fresh kept peak, as a new recording does. The
   // input rate stays.
   bool Configure(std::int32_t rate, std::int32_t bins);
-  // The rate of the samples Push is given (the microphone's, whatever the browser runs it at; at
-  // first the reading rate): they are resampled to the reading rate as quorvel-measure resamples
-  // a recording. 1000..768000 Hz; anything else returns false and changes nothing. Drops the
-  // unfinished block as Reset does.
+  // The rate of the samples Push is given (the microphone's, whatever the browser runs it at):
+  // they are resampled to the reading rate as quorvel-measure resamples a recording. Until it is
+  // set, Push takes samples at the reading rate. 1000..768000 Hz; anything else returns false and
+  // changes nothing. Drops the unfinished block as Reset does.
   bool SetInputRate(std::int32_t input_rate);
   std::int32_t input_rate() const { return resampler_->in_rate(); }
   // The target box's text, as the window reads it: its number (Val) is the target for the red
@@ -110,9 +110,10 @@ class Engine {
   std::int32_t bins() const { return stream_.path().bins(); }
 
  private:
-  void MakeResampler(std::int32_t input_rate);
+  void MakeResampler();
 
   BlockStream stream_;
+  std::int32_t input_rate_ = 0;           // SetInputRate's; 0: the reading rate
   std::unique_ptr<Resampler> resampler_;  // input rate -> reading rate
   std::vector<float> resampled_;          // the last Push's samples at the reading rate
   double target_hz_;

@@ -27,20 +27,28 @@ const GRID = [0x46, 0x46, 0x46];
 const RED = [0xff, 0, 0];
 
 const pactl = (...args) => execFileSync('pactl', args, { encoding: 'utf8' }).trim();
+// WebKit offers no monitor source as a microphone: a plain source over the sink's monitor, made
+// the default, stands in for one. Firefox records from it just as well.
+let remap = null;
+function plugMicrophone() {
+  remap = pactl('load-module', 'module-remap-source', `master=${SINK}.monitor`, `source_name=${MIC}`);
+  pactl('set-default-source', MIC);
+}
+function unplugMicrophone() {
+  pactl('set-default-source', `${SINK}.monitor`);
+  if (remap) pactl('unload-module', remap);
+  remap = null;
+}
+
 let work;
-let remap;
 before(() => {
   assert.ok(existsSync(measureBin), `quorvel-measure is needed at ${measureBin} (scripts/build build)`);
   work = mkdtempSync(path.join(os.tmpdir(), `quorvel-${engine}-`));
   mkdirSync(shots, { recursive: true });
-  // WebKit offers no monitor source as a microphone: a plain source over the sink's monitor, made
-  // the default, stands in for one. Firefox records from it just as well.
-  remap = pactl('load-module', 'module-remap-source', `master=${SINK}.monitor`, `source_name=${MIC}`);
-  pactl('set-default-source', MIC);
+  plugMicrophone();
 });
 after(() => {
-  pactl('set-default-source', `${SINK}.monitor`);
-  if (remap) pactl('unload-module', remap);
+  unplugMicrophone();
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -91,7 +99,13 @@ async function open(page, server, viewport = PHONE) {
   await page.setViewport(viewport);
   await page.goto(server.url);
   await page.waitForFunction(() => document.body && document.body.dataset.state !== 'loading', { timeout: 30000 });
-  if (engine === 'webkit') await page.evaluate(statsScript);
+  if (engine === 'webkit') await page.addScript(statsScript);
+  // The plot is sized (and drawn) when the engine first reports the canvas's size, which an
+  // automated window may do a moment after the load.
+  await page.waitForFunction(() => {
+    const c = document.getElementById('plot');
+    return Math.abs(c.width - c.getBoundingClientRect().width * devicePixelRatio) <= 1;
+  }, { timeout: 10000 });
   return page.evaluate(() => document.body.dataset.state);
 }
 
@@ -112,6 +126,11 @@ async function blocksShown(page, count, timeout = 60000) {
   await page.waitForFunction((n) => window.quorvelStats.blocks.length >= n, { timeout, polling: 200 }, count);
   return page.evaluate(() => window.quorvelStats.blocks);
 }
+
+// Waits until the page's service worker is ready (its offline copy made); false when the engine
+// runs none here within 15 s.
+const offlineCopy = (page) => page.evaluate(() => 'serviceWorker' in navigator &&
+  Promise.race([navigator.serviceWorker.ready.then(() => true), new Promise((r) => setTimeout(() => r(false), 15000))]));
 
 // Wraps getUserMedia and AudioContext so a test can see that Stop lets go of both.
 const watchMicrophone = () => {
@@ -137,6 +156,8 @@ describe(`${engine}: the page on real sound`, () => {
     assert.equal(await open(page, server), 'ready');
     await page.evaluate(watchMicrophone);
     await page.evaluate(() => window.quorvelStats.keepSamples());
+    // The offline copy is made once after the first load; what comes after must ask for nothing.
+    await offlineCopy(page);
     const requestsBefore = server.requests.length;
     const stopPlaying = playPlucks(146);
     t.after(stopPlaying);
@@ -189,8 +210,8 @@ describe(`${engine}: the page on real sound`, () => {
   // nearest it comes is a computer with no microphone it may list (the sink's monitor alone).
   it(engine === 'firefox' ? 'says the microphone is blocked' : 'says no microphone was found', async (t) => {
     if (engine === 'webkit') {
-      pactl('set-default-source', `${SINK}.monitor`);
-      t.after(() => pactl('set-default-source', MIC));
+      unplugMicrophone();
+      t.after(plugMicrophone);
     }
     const { page, server } = await session(t, { grantMicrophone: false });
     assert.equal(await open(page, server), 'ready');
@@ -205,9 +226,7 @@ describe(`${engine}: the page on real sound`, () => {
   it('reloads from its offline copy with the server gone, where the engine keeps one', async (t) => {
     const { page, server } = await session(t);
     assert.equal(await open(page, server), 'ready');
-    const worker = await page.evaluate(() => 'serviceWorker' in navigator &&
-      Promise.race([navigator.serviceWorker.ready.then(() => true), new Promise((r) => setTimeout(() => r(false), 10000))]));
-    if (!worker) {
+    if (!await offlineCopy(page)) {
       t.skip(`${engine} runs no service worker here`);
       return;
     }

@@ -91,6 +91,11 @@ class WebDriverPage {
     return out.value;
   }
 
+  // Runs a plain script (statements, not a function) in the page.
+  async addScript(source) {
+    await this.request('POST', '/execute/sync', { script: source, args: [] });
+  }
+
   async waitForFunction(fn, { timeout = 30000, polling = 100 } = {}, ...args) {
     const until = Date.now() + timeout;
     for (;;) {
