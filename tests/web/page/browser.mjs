@@ -117,6 +117,32 @@ export async function openPage(browser, url, { viewport = PHONE, prepare = null 
 export const PHONE = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 export const DESKTOP = { width: 1280, height: 800, deviceScaleFactor: 1 };
 
+// Run in a page before its own scripts (or at least before Start): wraps getUserMedia and
+// AudioContext so that opened(page) can tell whether Stop really let go of both.
+export const recordOpenedMicrophone = () => {
+  window.__opened = { streams: [], contexts: [] };
+  const getUserMedia = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+  navigator.mediaDevices.getUserMedia = async (c) => {
+    const stream = await getUserMedia(c);
+    window.__opened.streams.push(stream);
+    return stream;
+  };
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(options) {
+      super(options);
+      window.__opened.contexts.push(this);
+    }
+  };
+};
+
+// The state of every track and context the page opened since recordOpenedMicrophone ran.
+export const opened = (page) =>
+  page.evaluate(() => ({
+    tracks: window.__opened.streams.flatMap((s) => s.getTracks().map((t) => t.readyState)),
+    contexts: window.__opened.contexts.map((c) => ({ state: c.state, rate: c.sampleRate })),
+  }));
+
 export const state = (page) => page.evaluate(() => document.body.dataset.state);
 export const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
 

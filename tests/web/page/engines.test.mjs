@@ -10,8 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  DESKTOP, PHONE, gridScale, launchFirefox, out, plotPixels, startServer, statsScript,
-  strongestColumn,
+  DESKTOP, PHONE, gridScale, launchFirefox, opened, out, plotPixels, recordOpenedMicrophone,
+  startServer, statsScript, strongestColumn,
 } from './browser.mjs';
 import { checkSameAsMeasure, measureBin } from './measure.mjs';
 import { plucks, writeWav } from './signals.mjs';
@@ -52,10 +52,17 @@ after(() => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// Plays `hz` plucks into the sink in a loop until the returned function is called.
+// Plays `hz` plucks into the sink until the returned function is called: a file of ten seamless
+// rounds of the pluck loop (65 s, longer than a test records), so no restart of the player breaks
+// the sound while the page listens.
 function playPlucks(hz) {
   const file = path.join(work, `plucks-${hz}.wav`);
-  if (!existsSync(file)) writeWav(file, plucks(hz));
+  if (!existsSync(file)) {
+    const round = plucks(hz);
+    const rounds = new Float64Array(round.length * 10);
+    for (let k = 0; k < 10; k++) rounds.set(round, k * round.length);
+    writeWav(file, rounds);
+  }
   let child = null;
   let stopped = false;
   const next = () => {
@@ -101,10 +108,10 @@ async function open(page, server, viewport = PHONE) {
   await page.waitForFunction(() => document.body && document.body.dataset.state !== 'loading', { timeout: 30000 });
   if (engine === 'webkit') await page.addScript(statsScript);
   // The plot is sized (and drawn) when the engine first reports the canvas's size, which an
-  // automated window may do a moment after the load.
+  // automated window may do a moment after the load: until then it has a canvas's default size.
   await page.waitForFunction(() => {
     const c = document.getElementById('plot');
-    return Math.abs(c.width - c.getBoundingClientRect().width * devicePixelRatio) <= 1;
+    return c.width !== 300 || c.height !== 150;
   }, { timeout: 10000 });
   return page.evaluate(() => document.body.dataset.state);
 }
@@ -132,29 +139,11 @@ async function blocksShown(page, count, timeout = 60000) {
 const offlineCopy = (page) => page.evaluate(() => 'serviceWorker' in navigator &&
   Promise.race([navigator.serviceWorker.ready.then(() => true), new Promise((r) => setTimeout(() => r(false), 15000))]));
 
-// Wraps getUserMedia and AudioContext so a test can see that Stop lets go of both.
-const watchMicrophone = () => {
-  window.__opened = { streams: [], contexts: [] };
-  const getUserMedia = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
-  navigator.mediaDevices.getUserMedia = async (c) => {
-    const stream = await getUserMedia(c);
-    window.__opened.streams.push(stream);
-    return stream;
-  };
-  const Context = window.AudioContext;
-  window.AudioContext = class extends Context {
-    constructor(options) {
-      super(options);
-      window.__opened.contexts.push(this);
-    }
-  };
-};
-
 describe(`${engine}: the page on real sound`, () => {
   it('reads a 146 Hz pluck as 145 or 146, block for block as quorvel-measure reads the same sound', async (t) => {
     const { page, server } = await session(t);
     assert.equal(await open(page, server), 'ready');
-    await page.evaluate(watchMicrophone);
+    await page.evaluate(recordOpenedMicrophone);
     await page.evaluate(() => window.quorvelStats.keepSamples());
     // The offline copy is made once after the first load; what comes after must ask for nothing.
     await offlineCopy(page);
@@ -167,23 +156,21 @@ describe(`${engine}: the page on real sound`, () => {
     const blocks = await blocksShown(page, 3);
     const own = blocks.filter((b) => b.ownPeak);
     assert.ok(own.length >= 2, JSON.stringify(blocks));
-    for (const b of own) assert.ok(['145', '146'].includes(b.readout), `read ${b.readout}`);
+    for (const b of own) assert.ok(['145', '146'].includes(b.readout), `read ${b.readout}: ${JSON.stringify(blocks)}`);
     await page.screenshot({ path: path.join(shots, 'phone-360x640.png') });
 
     // The page read what quorvel-measure reads in the same sound, and lost none of it once the
     // first block had begun (a gap would have made the input fresh, leaving fewer blocks kept).
     const sound = await page.evaluate(() => window.quorvelStats.keptSound());
     checkSameAsMeasure(sound, 5512, 8192, { wholeRecording: true });
+    t.diagnostic(`${engine} ran the microphone at ${sound.rate} Hz; gaps since Start: ${JSON.stringify(sound.gaps)}`);
 
     // Stop lets go of the microphone: every track ended, the context closed.
     await page.click('#switch');
     await page.waitForFunction(() => window.__opened.contexts.every((c) => c.state === 'closed'), { timeout: 10000 });
-    const opened = await page.evaluate(() => ({
-      tracks: window.__opened.streams.flatMap((s) => s.getTracks().map((k) => k.readyState)),
-      contexts: window.__opened.contexts.length,
-    }));
-    assert.ok(opened.tracks.length >= 1 && opened.tracks.every((s) => s === 'ended'), JSON.stringify(opened));
-    assert.equal(opened.contexts, 1);
+    const after = await opened(page);
+    assert.ok(after.tracks.length >= 1 && after.tracks.every((s) => s === 'ended'), JSON.stringify(after));
+    assert.equal(after.contexts.length, 1);
     assert.equal(await text(page, 'switch'), 'Start');
     // Nothing was asked of the server after the page had loaded.
     assert.deepEqual(server.requests.slice(requestsBefore), []);

@@ -57,31 +57,36 @@ async function loadTimes(server, runs = 5) {
   console.log(`next visit (offline copy): ${list(warm)}`);
 }
 
-// CPU time (user + system, clock ticks) of a process and all its descendants.
-function treeTicks(root) {
+// The sum over a process and all its descendants of one figure of /proc/PID/stat, read by
+// `value(fields)` (the fields after the command's name).
+function treeSum(root, value) {
   const parent = new Map();
-  const ticks = new Map();
+  const own = new Map();
   for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       parent.set(Number(pid), Number(fields[1]));
-      ticks.set(Number(pid), Number(fields[11]) + Number(fields[12]));
+      own.set(Number(pid), value(fields));
     } catch {
       // gone meanwhile
     }
   }
   let total = 0;
-  for (const [pid, t] of ticks) {
+  for (const [pid, v] of own) {
     for (let p = pid; p; p = parent.get(p)) {
       if (p === root) {
-        total += t;
+        total += v;
         break;
       }
     }
   }
   return total;
 }
+
+// CPU time (user + system, clock ticks), and resident memory (KiB, 4 KiB pages).
+const treeTicks = (root) => treeSum(root, (f) => Number(f[11]) + Number(f[12]));
+const treeRssKiB = (root) => treeSum(root, (f) => Number(f[21]) * 4);
 
 const TICKS_PER_S = 100;  // USER_HZ on Linux
 
@@ -191,32 +196,6 @@ async function floor(wav, dir) {
     await close();
     floorServer.close();
   }
-}
-
-// Resident memory (KiB) of a process and all its descendants.
-function treeRssKiB(root) {
-  const parent = new Map();
-  const rss = new Map();
-  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(pid), Number(fields[1]));
-      rss.set(Number(pid), Number(fields[21]) * 4);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  let total = 0;
-  for (const [pid, kib] of rss) {
-    for (let p = pid; p; p = parent.get(p)) {
-      if (p === root) {
-        total += kib;
-        break;
-      }
-    }
-  }
-  return total;
 }
 
 // One long recording at the start settings: once a minute the page's JavaScript heap (chromium's

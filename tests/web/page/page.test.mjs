@@ -8,8 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  DESKTOP, PHONE, gridScale, message, nextBlocks, openPage, out, pickOption, plotPixels, repo,
-  session, state, strongestColumn, text,
+  DESKTOP, PHONE, gridScale, message, nextBlocks, openPage, opened, out, pickOption, plotPixels,
+  recordOpenedMicrophone, repo, session, state, strongestColumn, text,
 } from './browser.mjs';
 import { checkSameAsMeasure, measureBin } from './measure.mjs';
 import { plucks, writeWav } from './signals.mjs';
@@ -60,30 +60,7 @@ async function checkBlocks(tab, wav, rate, bins, options) {
 }
 
 // Records what the page opens, so a test can see that Stop really lets go of it.
-function watchMicrophone(page) {
-  return page.evaluateOnNewDocument(() => {
-    window.__opened = { streams: [], contexts: [] };
-    const getUserMedia = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
-    navigator.mediaDevices.getUserMedia = async (c) => {
-      const stream = await getUserMedia(c);
-      window.__opened.streams.push(stream);
-      return stream;
-    };
-    const Context = window.AudioContext;
-    window.AudioContext = class extends Context {
-      constructor(options) {
-        super(options);
-        window.__opened.contexts.push(this);
-      }
-    };
-  });
-}
-
-const opened = (page) =>
-  page.evaluate(() => ({
-    tracks: window.__opened.streams.flatMap((s) => s.getTracks().map((t) => t.readyState)),
-    contexts: window.__opened.contexts.map((c) => ({ state: c.state, rate: c.sampleRate })),
-  }));
+const watchMicrophone = (page) => page.evaluateOnNewDocument(recordOpenedMicrophone);
 
 // Every request after this call, seen by the page or by the server.
 function watchRequests(page, server) {
