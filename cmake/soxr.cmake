@@ -43,9 +43,12 @@ set_target_properties(quorvel_soxr PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED 
                                               C_EXTENSIONS OFF POSITION_INDEPENDENT_CODE ON)
 target_compile_definitions(quorvel_soxr PRIVATE SOXR_LIB)
 # Its own code: its warnings are not ours to mend.
-target_compile_options(quorvel_soxr PRIVATE -ffp-contract=off -w)
-target_include_directories(quorvel_soxr PRIVATE ${CMAKE_BINARY_DIR}/soxr)
-target_include_directories(quorvel_soxr SYSTEM PUBLIC ${_soxr})
+target_compile_options(quorvel_soxr PRIVATE -O3 -ffp-contract=off -w)
+# Users see soxr.h alone: its source folder also holds a samplerate.h (libsoxr's libsamplerate
+# look-alike) that would hide libsamplerate's own from the benchmarks.
+configure_file(${_soxr}/soxr.h ${CMAKE_BINARY_DIR}/soxr/include/soxr.h COPYONLY)
+target_include_directories(quorvel_soxr PRIVATE ${CMAKE_BINARY_DIR}/soxr ${_soxr})
+target_include_directories(quorvel_soxr SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/soxr/include)
 if(NOT EMSCRIPTEN)
   target_link_libraries(quorvel_soxr PUBLIC m)
 endif()
