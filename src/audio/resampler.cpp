@@ -34,8 +34,13 @@ Resampler::Resampler(std::int32_t in_rate, std::int32_t out_rate, std::string& e
   }
   // 20 bits hold more than the 16 that follow; bench/bench_resample compares the qualities.
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  // The same filter applied in transforms of at most 2^10 points instead of 2^17: the output
+  // then trails the input by about 50 ms instead of 95 (44100 to 5512 Hz), so the page shows a
+  // block that much sooner, for about a tenth more CPU time (docs/performance.md).
+  soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  runtime.log2_large_dft_size = 10;
   soxr_error_t why = nullptr;
-  soxr_ = soxr_create(in_rate, out_rate, 1, &why, nullptr, &quality, nullptr);
+  soxr_ = soxr_create(in_rate, out_rate, 1, &why, nullptr, &quality, &runtime);
   if (soxr_ == nullptr || why != nullptr) {
     error_ = error = std::string("cannot be resampled: ") + soxr_strerror(why);
     return;
