@@ -14,7 +14,7 @@ import {
   startServer, statsScript, strongestColumn,
 } from './browser.mjs';
 import { checkSameAsMeasure, measureBin } from './measure.mjs';
-import { plucks, writeWav } from './signals.mjs';
+import { soundsBin, writePagePlucks } from './sounds.mjs';
 import { launchWebKit } from './webdriver.mjs';
 
 const engine = process.env.QUORVEL_ENGINE;
@@ -43,6 +43,7 @@ function unplugMicrophone() {
 let work;
 before(() => {
   assert.ok(existsSync(measureBin), `quorvel-measure is needed at ${measureBin} (scripts/build build)`);
+  assert.ok(existsSync(soundsBin), `test_sounds is needed at ${soundsBin} (scripts/build build)`);
   work = mkdtempSync(path.join(os.tmpdir(), `quorvel-${engine}-`));
   mkdirSync(shots, { recursive: true });
   plugMicrophone();
@@ -57,12 +58,7 @@ after(() => {
 // the sound while the page listens.
 function playPlucks(hz) {
   const file = path.join(work, `plucks-${hz}.wav`);
-  if (!existsSync(file)) {
-    const round = plucks(hz);
-    const rounds = new Float64Array(round.length * 10);
-    for (let k = 0; k < 10; k++) rounds.set(round, k * round.length);
-    writeWav(file, rounds);
-  }
+  if (!existsSync(file)) writePagePlucks(hz, file, { rounds: 10 });
   let child = null;
   let stopped = false;
   const next = () => {

@@ -12,7 +12,7 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { serveSite } from '../../../web/serve.mjs';
 import { launch, nextBlocks, openPage, site, startServer } from './browser.mjs';
-import { plucks, writeWav } from './signals.mjs';
+import { writePagePlucks } from './sounds.mjs';
 
 const memoryRun = process.argv[2] === '--memory';
 const seconds = Number((memoryRun ? process.argv[3] : process.argv[2]) || 60);
@@ -235,7 +235,8 @@ const work = mkdtempSync(path.join(os.tmpdir(), 'quorvel-figures-'));
 const server = await startServer();
 try {
   const wav = path.join(work, 'plucks-124.wav');
-  writeWav(wav, plucks(124));
+  // The C++ tests' maker of test sounds writes the fake microphone's file.
+  writePagePlucks(124, wav);
   if (memoryRun) {
     await memory(server, wav);
   } else {

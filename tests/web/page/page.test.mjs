@@ -2,17 +2,16 @@
 // Readings are compared with quorvel-measure on the same file (the window's reading of it), never
 // with a number written here.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
   DESKTOP, PHONE, gridScale, message, nextBlocks, openPage, opened, out, pickOption, plotPixels,
-  recordOpenedMicrophone, repo, session, state, strongestColumn, text,
+  recordOpenedMicrophone, session, state, strongestColumn, text,
 } from './browser.mjs';
-import { checkSameAsMeasure, measureBin } from './measure.mjs';
-import { plucks, writeWav } from './signals.mjs';
+import { checkSameAsMeasure, measure, measureBin } from './measure.mjs';
+import { soundsBin, writePagePlucks } from './sounds.mjs';
 
 const shots = path.join(out, 'screenshots');
 const GRID = [0x46, 0x46, 0x46];   // the window's grid grey at its start brightness
@@ -22,22 +21,22 @@ const YELLOW = [0xff, 0xff, 0];    // the peak marker
 let work;
 before(() => {
   assert.ok(existsSync(measureBin), `quorvel-measure is needed at ${measureBin} (scripts/build build)`);
+  assert.ok(existsSync(soundsBin), `test_sounds is needed at ${soundsBin} (scripts/build build)`);
   work = mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
   mkdirSync(shots, { recursive: true });
 });
 after(() => rmSync(work, { recursive: true, force: true }));
 
+// The fake microphone's sound: plucks at `hz`, written by the C++ tests' maker of test sounds.
 function pluckFile(hz) {
   const file = path.join(work, `plucks-${hz}.wav`);
-  if (!existsSync(file)) writeWav(file, plucks(hz));
+  if (!existsSync(file)) writePagePlucks(hz, file);
   return file;
 }
 
 // The readings quorvel-measure gives the file's blocks that have a peak of their own.
 function measuredReadings(wav, rate, bins) {
-  const report = JSON.parse(
-    execFileSync(measureBin, [wav, '--json', '--rate', String(rate), '--bins', String(bins)], { encoding: 'utf8' }),
-  );
+  const report = measure(wav, rate, bins);
   return new Set(report.blocks.filter((b) => b.own_peak).map((b) => String(b.reading_hz)));
 }
 
@@ -300,18 +299,14 @@ describe('belt tension in the settings', () => {
     await page.click('#switch');
     await nextBlocks(page, 2);
     await page.click('#switch');
-    // The tension of the last block shown, by a second engine from that block's own figures.
-    const { shown, expected } = await page.evaluate(async () => {
-      const last = window.quorvelStats.blocks.at(-1);
-      const { createEngine } = await import('./engine.js');
-      const engine = await createEngine();
-      const fromEstimate = last.estimateHz > 0;
-      const n = engine.tension(200, 75, fromEstimate ? last.estimateHz : last.readingHz);
-      return {
-        shown: document.getElementById('tension').textContent,
-        expected: `Tension ${n.toFixed(1)} N, from the ${fromEstimate ? 'estimate' : 'reading'}`,
-      };
-    });
+    // The tension of the last block shown, worked out here from its frequency: T = 4 m L^2 f^2
+    // with m = 0.075 kg/m and L = 0.2 m, so T = 0.012 f^2 newtons.
+    const last = await page.evaluate(() => window.quorvelStats.blocks.at(-1));
+    const shown = await text(page, 'tension');
+    const fromEstimate = last.estimateHz > 0;
+    const hz = fromEstimate ? last.estimateHz : last.readingHz;
+    const newtons = 4 * 0.075 * 0.2 ** 2 * hz ** 2;
+    const expected = `Tension ${newtons.toFixed(1)} N, from the ${fromEstimate ? 'estimate' : 'reading'}`;
     assert.equal(shown, expected);
 
     const note = () => text(page, 'tension-note');
