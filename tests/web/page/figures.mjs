@@ -124,7 +124,6 @@ async function recording(server, wav, { rate, bins }) {
         lost: s.lostFrames,
         batches: s.batches,
         inputRate: s.inputRate,
-        firstFrame: s.firstFrame,
       };
     });
     const inputRate = result.inputRate;
@@ -137,9 +136,9 @@ async function recording(server, wav, { rate, bins }) {
     const half = result.arrivals.length >> 1;
     const offset = soonest(result.arrivals);
     const drift = soonest(result.arrivals.slice(half)) - soonest(result.arrivals.slice(0, half));
-    // A block's last sample, in context time: the first sound since Start, then its reading-rate
-    // samples (none dropped: the run has no gap once it began, see below).
-    const blockEndMs = (b) => (result.firstFrame / inputRate + (b.startSample + bins) / rate) * 1000;
+    // A block's last sample, in context time: blocks follow each other from the frame where the
+    // engine's input was last fresh (Start, or the gap before the first block).
+    const blockEndMs = (b) => (b.freshFrame / inputRate + ((b.sinceFresh + 1) * bins) / rate) * 1000;
     const over = result.blocks
       .slice(1)
       .map((b) => b.shownAt - (offset + blockEndMs(b)))

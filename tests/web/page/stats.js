@@ -13,8 +13,11 @@
     gaps: [],       // { frame, lost } of each gap, newest 1000
     lostFrames: 0,
     blocks: [],     // { index, readout, readingHz, estimateHz, ownPeak, startSample, endFrame,
-                    //   shownAt }, newest 1000
-    firstFrame: null,     // context frame of the first sound since Start
+                    //   shownAt, freshFrame, sinceFresh }, newest 1000: freshFrame is the context
+                    //   frame where the engine's input was last fresh (Start, a gap, a new rate
+                    //   or length), and the block ends (sinceFresh + 1) blocks after it
+    freshFrame: null,
+    sinceFresh: 0,
     firstBlockEnd: null,  // context frame after the first block since Start
     blocksSinceStart: 0,
     // Off unless keepSamples() turns it on: the microphone's samples since the engine's input was
@@ -48,12 +51,13 @@
     },
   };
   const fresh = () => {
+    stats.freshFrame = null;
+    stats.sinceFresh = 0;
     if (stats.kept) stats.keepSamples();
   };
   const on = (name, f) => window.addEventListener(`quorvel:${name}`, (e) => f(e.detail));
   on('start', ({ inputRate }) => {
     stats.inputRate = inputRate;
-    stats.firstFrame = null;
     stats.firstBlockEnd = null;
     stats.blocksSinceStart = 0;
     stats.gaps = [];
@@ -69,7 +73,7 @@
     fresh();
   });
   on('sound', ({ frame, samples }) => {
-    stats.firstFrame ??= frame;
+    stats.freshFrame ??= frame;
     stats.batches++;
     stats.frames += samples.length;
     if (stats.arrivals.length >= 100000) stats.arrivals.splice(0, 50000);
@@ -93,6 +97,8 @@
       startSample: result.startSample,
       endFrame,
       shownAt: performance.now(),
+      freshFrame: stats.freshFrame,
+      sinceFresh: stats.sinceFresh++,
     };
     stats.firstBlockEnd ??= endFrame;
     stats.blocksSinceStart++;
