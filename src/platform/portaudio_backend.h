@@ -33,6 +33,8 @@
 
 namespace quorvel::platform {
 
+class PortAudioApi;  // portaudio_api.h
+
 // How long a closed stream stays parked before it is really closed, in milliseconds.
 inline constexpr int kParkMillis = 300;
 // Longest wait for a stream's start, which never returns on a stream whose server died after its
@@ -43,9 +45,11 @@ inline constexpr int kCallLimitMillis = 500;
 // Longest wait of a device query for the first device list (the window's start-up).
 inline constexpr int kListLimitMillis = 2000;
 
-// Creates the PortAudio backend. PortAudio is initialised on first use and terminated when the
-// backend is destroyed.
+// Creates the PortAudio backend over the library itself. PortAudio is initialised on first use
+// and terminated when the backend is destroyed.
 std::shared_ptr<WaveInBackend> CreatePortAudioBackend();
+// The same backend making its PortAudio calls through `api` (a test's fake).
+std::shared_ptr<WaveInBackend> CreatePortAudioBackend(std::shared_ptr<PortAudioApi> api);
 
 // Counters of the PortAudio backend, for diagnostics and the benchmark. All are totals since the
 // backend was created.
