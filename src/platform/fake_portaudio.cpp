@@ -357,9 +357,6 @@ PaError FakePortAudio::StartStream(PaStream* stream) {
     Misuse("StartStream of " + s->name + ", which runs");
     return paStreamIsNotStopped;
   }
-  if (s->audio.joinable()) {  // aborted before: its thread has ended
-    s->audio.join();
-  }
   s->started = true;
   s->stop = false;
   s->running = true;

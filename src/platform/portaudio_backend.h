@@ -24,6 +24,9 @@
 // The device list is PortAudio's, read when it starts. When the list has no input, or an open
 // fails, or a stream died, and no stream is open (a parked one is closed first), PortAudio is
 // terminated and started again, so a sound server or a microphone that appeared since is found.
+//
+// Every PortAudio call goes through PortAudioApi (portaudio_api.h): the library itself, or in the
+// backend's own tests a fake that hangs, fails and ends streams on demand.
 #pragma once
 
 #include <cstdint>
