@@ -160,6 +160,12 @@ std::vector<std::string> FakePortAudio::Misuses() const {
 
 void FakePortAudio::Misuse(std::string what) { misuses_.push_back(std::move(what)); }
 
+bool FakePortAudio::Uninitialised(const char* call) {
+  if (initialized_) return false;
+  Misuse(std::string(call) + " while not initialised");
+  return true;
+}
+
 FakePortAudio::Stream* FakePortAudio::Find(PaStream* stream, const char* call) {
   auto it = streams_.find(stream);
   if (it != streams_.end()) return it->second.get();
@@ -241,10 +247,7 @@ PaError FakePortAudio::Initialize() {
 PaError FakePortAudio::Terminate() {
   Scope call(*this, Call::kTerminate, "Terminate");
   if (call.failure() != paNoError) return call.failure();
-  if (!initialized_) {
-    Misuse("Terminate while not initialised");
-    return paNotInitialized;
-  }
+  if (Uninitialised("Terminate")) return paNotInitialized;
   if (!streams_.empty())
     Misuse("Terminate with streams open: " + std::to_string(streams_.size()));
   // As the library does: every stream still open is closed.
@@ -263,30 +266,21 @@ PaError FakePortAudio::Terminate() {
 PaDeviceIndex FakePortAudio::GetDeviceCount() {
   Scope call(*this, Call::kGetDeviceCount, "GetDeviceCount");
   if (call.failure() != paNoError) return call.failure();
-  if (!initialized_) {
-    Misuse("GetDeviceCount while not initialised");
-    return paNotInitialized;
-  }
+  if (Uninitialised("GetDeviceCount")) return paNotInitialized;
   return static_cast<PaDeviceIndex>(infos_.size());
 }
 
 PaDeviceIndex FakePortAudio::GetDefaultInputDevice() {
   Scope call(*this, Call::kGetDefaultInputDevice, "GetDefaultInputDevice");
   if (call.failure() != paNoError) return paNoDevice;
-  if (!initialized_) {
-    Misuse("GetDefaultInputDevice while not initialised");
-    return paNoDevice;
-  }
+  if (Uninitialised("GetDefaultInputDevice")) return paNoDevice;
   return listed_default_;
 }
 
 const PaDeviceInfo* FakePortAudio::GetDeviceInfo(PaDeviceIndex device) {
   Scope call(*this, Call::kGetDeviceInfo, "GetDeviceInfo " + std::to_string(device));
   if (call.failure() != paNoError) return nullptr;
-  if (!initialized_) {
-    Misuse("GetDeviceInfo while not initialised");
-    return nullptr;
-  }
+  if (Uninitialised("GetDeviceInfo")) return nullptr;
   if (device < 0 || device >= static_cast<PaDeviceIndex>(infos_.size())) return nullptr;
   return &infos_[static_cast<std::size_t>(device)];
 }
@@ -298,10 +292,7 @@ PaError FakePortAudio::OpenStream(PaStream** stream, const PaStreamParameters* i
   Scope call(*this, Call::kOpenStream,
              "OpenStream " + std::to_string(device) + " " + std::to_string(std::lround(rate)));
   if (call.failure() != paNoError) return call.failure();
-  if (!initialized_) {
-    Misuse("OpenStream while not initialised");
-    return paNotInitialized;
-  }
+  if (Uninitialised("OpenStream")) return paNotInitialized;
   if (stream == nullptr || input == nullptr || callback == nullptr) {
     Misuse("OpenStream without a stream, input parameters or callback");
     return paBadStreamPtr;
@@ -333,67 +324,69 @@ PaError FakePortAudio::OpenStream(PaStream** stream, const PaStreamParameters* i
   return paNoError;
 }
 
+// A call about one stream: logged, held and counted as every call; it fails as asked, or with
+// paBadStreamPtr (and a misuse) when the stream is not open; else `body` does the work.
+template <class Body>
+PaError FakePortAudio::StreamCall(Call call, const char* name, PaStream* stream, Body body) {
+  Scope scope(*this, call, name, stream);
+  if (scope.failure() != paNoError) return scope.failure();
+  Stream* s = Find(stream, name);
+  if (s == nullptr) return paBadStreamPtr;
+  return body(scope.lock(), *s);
+}
+
 PaError FakePortAudio::SetStreamFinishedCallback(PaStream* stream,
                                                  PaStreamFinishedCallback* finished) {
-  Scope call(*this, Call::kSetStreamFinishedCallback, "SetStreamFinishedCallback", stream);
-  if (call.failure() != paNoError) return call.failure();
-  Stream* s = Find(stream, "SetStreamFinishedCallback");
-  if (s == nullptr) return paBadStreamPtr;
-  if (s->running) Misuse("SetStreamFinishedCallback of a running stream");
-  s->finished = finished;
-  return paNoError;
+  return StreamCall(Call::kSetStreamFinishedCallback, "SetStreamFinishedCallback", stream,
+                    [&](Lock&, Stream& s) {
+                      if (s.running) Misuse("SetStreamFinishedCallback of a running stream");
+                      s.finished = finished;
+                      return paNoError;
+                    });
 }
 
 PaError FakePortAudio::StartStream(PaStream* stream) {
-  Scope call(*this, Call::kStartStream, "StartStream", stream);
-  if (call.failure() != paNoError) return call.failure();
-  Stream* s = Find(stream, "StartStream");
-  if (s == nullptr) return paBadStreamPtr;
-  if (s->end) {
-    Misuse("StartStream of " + s->name + ", which ended by itself");
-    return paInternalError;
-  }
-  if (s->started) {
-    Misuse("StartStream of " + s->name + ", which runs");
-    return paStreamIsNotStopped;
-  }
-  s->started = true;
-  s->stop = false;
-  s->running = true;
-  s->frames = 0;
-  counts_.running++;
-  s->audio = std::thread(&FakePortAudio::AudioThread, this, s);
-  return paNoError;
+  return StreamCall(Call::kStartStream, "StartStream", stream, [&](Lock&, Stream& s) -> PaError {
+    if (s.end) {
+      Misuse("StartStream of " + s.name + ", which ended by itself");
+      return paInternalError;
+    }
+    if (s.started) {
+      Misuse("StartStream of " + s.name + ", which runs");
+      return paStreamIsNotStopped;
+    }
+    s.started = true;
+    s.stop = false;
+    s.running = true;
+    s.frames = 0;
+    counts_.running++;
+    s.audio = std::thread(&FakePortAudio::AudioThread, this, &s);
+    return paNoError;
+  });
 }
 
 PaError FakePortAudio::IsStreamActive(PaStream* stream) {
-  Scope call(*this, Call::kIsStreamActive, "IsStreamActive", stream);
-  if (call.failure() != paNoError) return call.failure();
-  Stream* s = Find(stream, "IsStreamActive");
-  if (s == nullptr) return paBadStreamPtr;
-  return s->started && !s->end ? 1 : 0;
+  return StreamCall(Call::kIsStreamActive, "IsStreamActive", stream, [](Lock&, Stream& s) {
+    return s.started && !s.end ? 1 : 0;
+  });
 }
 
 PaError FakePortAudio::AbortStream(PaStream* stream) {
-  Scope call(*this, Call::kAbortStream, "AbortStream", stream);
-  if (call.failure() != paNoError) return call.failure();
-  Stream* s = Find(stream, "AbortStream");
-  if (s == nullptr) return paBadStreamPtr;
-  if (!s->started && !s->audio.joinable()) return paStreamIsStopped;
-  StopAudio(call.lock(), *s);
-  return paNoError;
+  return StreamCall(Call::kAbortStream, "AbortStream", stream, [&](Lock& lock, Stream& s) {
+    if (!s.started && !s.audio.joinable()) return paStreamIsStopped;
+    StopAudio(lock, s);
+    return paNoError;
+  });
 }
 
 PaError FakePortAudio::CloseStream(PaStream* stream) {
-  Scope call(*this, Call::kCloseStream, "CloseStream", stream);
-  if (call.failure() != paNoError) return call.failure();
-  Stream* s = Find(stream, "CloseStream");
-  if (s == nullptr) return paBadStreamPtr;
-  StopAudio(call.lock(), *s);  // as the library does with a stream still running
-  streams_.erase(stream);
-  counts_.closed++;
-  counts_.open--;
-  return paNoError;
+  return StreamCall(Call::kCloseStream, "CloseStream", stream, [&](Lock& lock, Stream& s) {
+    StopAudio(lock, s);  // as the library does with a stream still running
+    streams_.erase(stream);
+    counts_.closed++;
+    counts_.open--;
+    return paNoError;
+  });
 }
 
 }  // namespace quorvel::platform

@@ -119,10 +119,13 @@ class FakePortAudio final : public PortAudioApi {
   class Scope;
   using Lock = std::unique_lock<std::mutex>;
 
+  template <class Body>
+  PaError StreamCall(Call call, const char* name, PaStream* stream, Body body);
   Stream* Find(PaStream* stream, const char* call);
   void StopAudio(Lock& lock, Stream& s);
   void AudioThread(Stream* s);
   void Misuse(std::string what);
+  bool Uninitialised(const char* call);  // notes the misuse
 
   struct Failure {
     PaError code = paNoError;

@@ -9,8 +9,12 @@
 
 namespace quorvel::testing {
 
-// Threads of this process now.
+// Threads of this process now. A sanitizer may start a helper thread of its own with the first
+// thread the program starts; one thread started and joined before the first count keeps that
+// helper out of the differences.
 inline long ThreadCount() {
+  static const bool helpers_started = (std::thread([] {}).join(), true);
+  (void)helpers_started;
   const std::filesystem::directory_iterator tasks("/proc/self/task");
   return static_cast<long>(std::distance(begin(tasks), end(tasks)));
 }
