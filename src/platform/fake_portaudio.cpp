@@ -13,11 +13,11 @@ struct FakePortAudio::Stream {
   PaStreamFinishedCallback* finished = nullptr;
   void* user = nullptr;
   double rate = 0;
-  bool started = false;     // StartStream done, not yet aborted
-  bool stop = false;        // AbortStream or CloseStream asks the audio thread to end
-  bool end = false;         // ended by itself (EndStreams)
-  bool overflow = false;    // the next callback reports lost input
-  bool running = false;     // the audio thread has not ended yet
+  bool started = false;      // StartStream done, not yet aborted
+  bool stop = false;         // AbortStream or CloseStream asks the audio thread to end
+  bool end = false;          // ended by itself (EndStreams)
+  bool overflow = false;     // the next callback reports lost input
+  bool running = false;      // the audio thread has not ended yet
   std::uint64_t frames = 0;  // frames delivered since the start
   std::thread audio;
 };
@@ -248,8 +248,7 @@ PaError FakePortAudio::Terminate() {
   Scope call(*this, Call::kTerminate, "Terminate");
   if (call.failure() != paNoError) return call.failure();
   if (Uninitialised("Terminate")) return paNotInitialized;
-  if (!streams_.empty())
-    Misuse("Terminate with streams open: " + std::to_string(streams_.size()));
+  if (!streams_.empty()) Misuse("Terminate with streams open: " + std::to_string(streams_.size()));
   // As the library does: every stream still open is closed.
   while (!streams_.empty()) {
     PaStream* const handle = streams_.begin()->first;
@@ -366,9 +365,8 @@ PaError FakePortAudio::StartStream(PaStream* stream) {
 }
 
 PaError FakePortAudio::IsStreamActive(PaStream* stream) {
-  return StreamCall(Call::kIsStreamActive, "IsStreamActive", stream, [](Lock&, Stream& s) {
-    return s.started && !s.end ? 1 : 0;
-  });
+  return StreamCall(Call::kIsStreamActive, "IsStreamActive", stream,
+                    [](Lock&, Stream& s) { return s.started && !s.end ? 1 : 0; });
 }
 
 PaError FakePortAudio::AbortStream(PaStream* stream) {

@@ -6,12 +6,12 @@
 // when a server goes away). Releasing a hang and clearing a failure bring it back to normal.
 //
 // Every call is logged ("Initialize", "OpenStream 0 48000", "StartStream s1@48000", ...; streams
-// are named s1, s2, ... in the order they were opened, with their rate). What the real library would refuse or suffer
-// from is noted in Misuses(): two calls at once (a call that hung is exempt: the backend moves on
-// without it by design), a call before Initialize or after Terminate, Initialize twice, Terminate
-// with streams open, a call on a stream that is not open, a start of a started stream or of one
-// that ended by itself (the real start then never returns). Stats() counts what it handed out,
-// so a test sees that every stream was closed and every audio thread ended.
+// are named s1, s2, ... in the order they were opened, with their rate). What the real library
+// would refuse or suffer from is noted in Misuses(): two calls at once (a call that hung is exempt:
+// the backend moves on without it by design), a call before Initialize or after Terminate,
+// Initialize twice, Terminate with streams open, a call on a stream that is not open, a start of a
+// started stream or of one that ended by itself (the real start then never returns). Stats() counts
+// what it handed out, so a test sees that every stream was closed and every audio thread ended.
 #pragma once
 
 #include <chrono>
@@ -50,16 +50,16 @@ class FakePortAudio final : public PortAudioApi {
   };
 
   struct Counts {
-    int initialized = 0;   // Initialize calls that succeeded
-    int terminated = 0;    // Terminate calls that ended an initialisation
-    int opened = 0;        // streams opened
-    int closed = 0;        // streams closed (CloseStream, or Terminate)
-    int open = 0;          // streams open now
-    int running = 0;       // audio threads running now
-    int ended = 0;         // streams that ended by themselves (EndStreams)
-    int finished = 0;      // finished callbacks made
-    int inside = 0;        // calls inside the fake now, hanging ones included
-    int hanging = 0;       // calls held by a hang now
+    int initialized = 0;          // Initialize calls that succeeded
+    int terminated = 0;           // Terminate calls that ended an initialisation
+    int opened = 0;               // streams opened
+    int closed = 0;               // streams closed (CloseStream, or Terminate)
+    int open = 0;                 // streams open now
+    int running = 0;              // audio threads running now
+    int ended = 0;                // streams that ended by themselves (EndStreams)
+    int finished = 0;             // finished callbacks made
+    int inside = 0;               // calls inside the fake now, hanging ones included
+    int hanging = 0;              // calls held by a hang now
     std::uint64_t callbacks = 0;  // stream callbacks made
   };
 
@@ -140,7 +140,7 @@ class FakePortAudio final : public PortAudioApi {
   mutable std::condition_variable changed_;  // every change of the state below
   std::vector<Device> devices_;
   PaDeviceIndex default_input_ = 0;
-  std::vector<std::string> names_;   // the names and records as the last Initialize read them
+  std::vector<std::string> names_;  // the names and records as the last Initialize read them
   std::vector<PaDeviceInfo> infos_;
   PaDeviceIndex listed_default_ = paNoDevice;
   bool initialized_ = false;

@@ -68,8 +68,7 @@ class LibraryPortAudio final : public PortAudioApi {
                      PaStreamCallback* callback, void* user) override {
     return Pa_OpenStream(stream, input, nullptr, rate, frames_per_buffer, flags, callback, user);
   }
-  PaError SetStreamFinishedCallback(PaStream* stream,
-                                    PaStreamFinishedCallback* finished) override {
+  PaError SetStreamFinishedCallback(PaStream* stream, PaStreamFinishedCallback* finished) override {
     return Pa_SetStreamFinishedCallback(stream, finished);
   }
   PaError StartStream(PaStream* stream) override { return Pa_StartStream(stream); }

@@ -20,10 +20,10 @@ class PortAudioApi {
  public:
   virtual ~PortAudioApi() = default;
 
-  virtual PaError Initialize() = 0;  // Pa_Initialize: reads the device list
-  virtual PaError Terminate() = 0;   // Pa_Terminate: closes every stream still open
-  virtual PaDeviceIndex GetDeviceCount() = 0;          // negative: an error code
-  virtual PaDeviceIndex GetDefaultInputDevice() = 0;   // paNoDevice when there is none
+  virtual PaError Initialize() = 0;            // Pa_Initialize: reads the device list
+  virtual PaError Terminate() = 0;             // Pa_Terminate: closes every stream still open
+  virtual PaDeviceIndex GetDeviceCount() = 0;  // negative: an error code
+  virtual PaDeviceIndex GetDefaultInputDevice() = 0;  // paNoDevice when there is none
   // The device's record, valid until Terminate; nullptr for an index that is not a device.
   virtual const PaDeviceInfo* GetDeviceInfo(PaDeviceIndex device) = 0;
   // Pa_OpenStream of an input-only stream: `callback` is called with `user` for every buffer of

@@ -39,12 +39,17 @@ using testing::ThreadCount;
 
 constexpr std::uint32_t kHdr = sizeof(WAVEHDR);
 
-// The cases of the tables below print as their names.
+// The cases of the tables below print as their names (PrintTo) and name their tests (CaseName).
 template <class Case>
-  requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
 
 // One capture buffer, as the capture module holds it.
 struct Block {
@@ -118,7 +123,9 @@ class PortAudioBackendTest : public ::testing::Test {
   // find it read.
   static void StartUp() { waveInGetNumDevs(); }
 
-  Block& NewBlock(std::size_t samples) { return *blocks_.emplace_back(std::make_unique<Block>(samples)); }
+  Block& NewBlock(std::size_t samples) {
+    return *blocks_.emplace_back(std::make_unique<Block>(samples));
+  }
 
   // The capture module's StartInput: open, prepare, start, queue. Every call answers at once.
   HWAVEIN Record(std::uint32_t rate, Block& b, std::uintptr_t device = 0) {
@@ -135,13 +142,16 @@ class PortAudioBackendTest : public ::testing::Test {
   // close.
   static void Stop(HWAVEIN h, Block& b) {
     EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
-    EXPECT_EQ(b.Flags() & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE) << "the buffer was not handed back";
+    EXPECT_EQ(b.Flags() & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE)
+        << "the buffer was not handed back";
     EXPECT_EQ(waveInStop(h), MMSYSERR_NOERROR);
     EXPECT_EQ(waveInUnprepareHeader(h, &b.header, kHdr), MMSYSERR_NOERROR);
     EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
   }
 
-  static bool AwaitDone(const Block& b) { return Eventually([&] { return b.Done(); }); }
+  static bool AwaitDone(const Block& b) {
+    return Eventually([&] { return b.Done(); });
+  }
 
   // The failure the backend found for the device after its calls returned; 0 if none came.
   static MMRESULT AwaitDeviceError(HWAVEIN h) {
@@ -173,7 +183,7 @@ class PortAudioBackendTest : public ::testing::Test {
 
 using PortAudioBackend = PortAudioBackendTest;
 
-// --- the device list and a recording --------------------------------------------------------------
+// --- the device list and a recording -------------------------------------------------------------
 
 TEST_F(PortAudioBackend, ListsTheDefaultInputFirstThenTheOtherInputsAndOpensTheRightOne) {
   const std::string long_name = "A microphone whose name is longer than the field";
@@ -186,8 +196,10 @@ TEST_F(PortAudioBackend, ListsTheDefaultInputFirstThenTheOtherInputsAndOpensTheR
     EXPECT_EQ(std::string(caps.szPname), expected[d]);
   }
   // Our device numbers map to PortAudio's: 0 -> 2 (the default), 1 -> 1, 2 -> 3.
-  struct Case { std::uintptr_t device; const char* opened; } cases[] = {
-      {0, "OpenStream 2 8000"}, {1, "OpenStream 1 8000"}, {2, "OpenStream 3 8000"}};
+  struct Case {
+    std::uintptr_t device;
+    const char* opened;
+  } cases[] = {{0, "OpenStream 2 8000"}, {1, "OpenStream 1 8000"}, {2, "OpenStream 3 8000"}};
   for (const auto& c : cases) {
     Block& b = NewBlock(80);
     const HWAVEIN h = Record(8000, b, c.device);
@@ -250,7 +262,7 @@ TEST_F(PortAudioBackend, AnInputThatAppearsLaterIsFoundByTheNextOpen) {
   EXPECT_EQ(fake_->CallCount(Call::kInitialize), 2);
 }
 
-// --- a PortAudio call that hangs (a frozen server) -------------------------------------------------
+// --- a PortAudio call that hangs (a frozen server) -----------------------------------------------
 
 // One PortAudio call the coordinator is made to wait in, and what brings it there.
 struct Hold {
@@ -272,7 +284,8 @@ void RecordAndPark(PortAudioBackendTest& t) {
 const Hold kHolds[] = {
     {"TheFirstDeviceList", Call::kInitialize,
      [](PortAudioBackendTest& t) { t.Record(48000, t.NewBlock(480)); }},
-    {"AnOpen", Call::kOpenStream, [](PortAudioBackendTest& t) { t.Record(48000, t.NewBlock(480)); }},
+    {"AnOpen", Call::kOpenStream,
+     [](PortAudioBackendTest& t) { t.Record(48000, t.NewBlock(480)); }},
     {"TheCheckOfAParkedStreamBeforeItIsTakenBack", Call::kIsStreamActive,
      [](PortAudioBackendTest& t) {
        RecordAndPark(t);
@@ -358,10 +371,9 @@ TEST_P(HangingCall, TheBackendEndsWithinABoundWhileItHangsAndLeavesNothingOnceIt
   terminated_ = false;
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, HangingCall, ::testing::ValuesIn(kHolds),
-                         [](const ::testing::TestParamInfo<Hold>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Calls, HangingCall, ::testing::ValuesIn(kHolds), CaseName());
 
-// --- the latest wish wins ---------------------------------------------------------------------------
+// --- the latest wish wins ------------------------------------------------------------------------
 
 // What the window asks for while the open of its first device hangs, and which streams PortAudio
 // then starts.
@@ -416,14 +428,13 @@ TEST_P(LatestWish, OnlyTheLatestWishIsServedOnceTheHungOpenReturns) {
   EXPECT_EQ(started, GetParam().started);
 }
 
-INSTANTIATE_TEST_SUITE_P(Wishes, LatestWish, ::testing::ValuesIn(kWishes),
-                         [](const ::testing::TestParamInfo<Wishes>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Wishes, LatestWish, ::testing::ValuesIn(kWishes), CaseName());
 
-// --- the bounded start --------------------------------------------------------------------------------
+// --- the bounded start ---------------------------------------------------------------------------
 
 // A start that never returns (a stream opened just before its server died) is given up after
-// kCallLimitMillis and reported through the device's error, as a failed start; the calls after it go
-// on on a new call thread, and the stuck stream is never touched again.
+// kCallLimitMillis and reported through the device's error, as a failed start; the calls after it
+// go on on a new call thread, and the stuck stream is never touched again.
 TEST_F(PortAudioBackend, AStartThatNeverReturnsIsGivenUpInTimeAndReportedAsADeviceError) {
   fake_->Hang(Call::kStartStream, 1);
   Block& stuck = NewBlock(480);
@@ -436,7 +447,8 @@ TEST_F(PortAudioBackend, AStartThatNeverReturnsIsGivenUpInTimeAndReportedAsADevi
   EXPECT_GE(wakes.load(), 1) << "the window was not woken for the failure";
   EXPECT_EQ(Stats().calls_given_up, 1u);
   Stop(h, stuck);
-  std::printf("start given up after %.1f ms\n", std::chrono::duration<double, std::milli>(took).count());
+  std::printf("start given up after %.1f ms\n",
+              std::chrono::duration<double, std::milli>(took).count());
 
   Block& b = NewBlock(480);
   const HWAVEIN h2 = Record(48000, b);
@@ -469,7 +481,7 @@ TEST_F(PortAudioBackend, AStartStillRunningAtTheEndIsFollowedByTheStreamsClose) 
   terminated_ = false;
 }
 
-// --- the parked stream ----------------------------------------------------------------------------
+// --- the parked stream ---------------------------------------------------------------------------
 
 TEST_F(PortAudioBackend, AParkedStreamRunsWithoutWritingTheBufferAndIsClosedAfterItsTime) {
   Block& b = NewBlock(480);
@@ -479,7 +491,8 @@ TEST_F(PortAudioBackend, AParkedStreamRunsWithoutWritingTheBufferAndIsClosedAfte
   Stop(h, b);
   const std::vector<char> handed_back = b.data;
   const std::uint64_t callbacks = fake_->Stats().callbacks;
-  ASSERT_TRUE(AwaitCounts([&](const Counts& c) { return c.callbacks >= callbacks + 20 || c.closed > 0; }));
+  ASSERT_TRUE(
+      AwaitCounts([&](const Counts& c) { return c.callbacks >= callbacks + 20 || c.closed > 0; }));
   EXPECT_EQ(b.data, handed_back) << "a parked stream wrote into a buffer handed back";
   ASSERT_TRUE(AwaitCounts([](const Counts& c) { return c.closed == 1; }));
   const auto parked_for = Clock::now() - t0;
@@ -503,19 +516,33 @@ struct Reopen {
 class ParkedStream : public PortAudioBackendTest, public ::testing::WithParamInterface<Reopen> {};
 
 const Reopen kReopens[] = {
-    {"APromptReopenAtTheSameRateTakesItBack", [](FakePortAudio&) {}, 48000,
-     {"OpenStream 0 48000"}, 1, 0},
-    {"AReopenAtAnotherRateClosesItAndOpensAfresh", [](FakePortAudio&) {}, 44100,
-     {"OpenStream 0 48000", "OpenStream 0 44100"}, 0, 0},
+    {"APromptReopenAtTheSameRateTakesItBack",
+     [](FakePortAudio&) {},
+     48000,
+     {"OpenStream 0 48000"},
+     1,
+     0},
+    {"AReopenAtAnotherRateClosesItAndOpensAfresh",
+     [](FakePortAudio&) {},
+     44100,
+     {"OpenStream 0 48000", "OpenStream 0 44100"},
+     0,
+     0},
     {"AParkedStreamThatEndedByItselfIsNotTakenBack",
      [](FakePortAudio& f) {
        f.EndStreams();
        ASSERT_TRUE(f.Await([](const Counts& c) { return c.running == 0; }, 10s));
      },
-     48000, {"OpenStream 0 48000", "OpenStream 0 48000"}, 0, 1},
+     48000,
+     {"OpenStream 0 48000", "OpenStream 0 48000"},
+     0,
+     1},
     {"AParkedStreamWhoseCheckFailsIsNotTakenBack",
-     [](FakePortAudio& f) { f.Fail(Call::kIsStreamActive, paUnanticipatedHostError, 1); }, 48000,
-     {"OpenStream 0 48000", "OpenStream 0 48000"}, 0, 1},
+     [](FakePortAudio& f) { f.Fail(Call::kIsStreamActive, paUnanticipatedHostError, 1); },
+     48000,
+     {"OpenStream 0 48000", "OpenStream 0 48000"},
+     0,
+     1},
 };
 
 TEST_P(ParkedStream, TheNextBlockRecords) {
@@ -536,8 +563,7 @@ TEST_P(ParkedStream, TheNextBlockRecords) {
   EXPECT_EQ(s.dead_streams, r.dead);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reopens, ParkedStream, ::testing::ValuesIn(kReopens),
-                         [](const ::testing::TestParamInfo<Reopen>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Reopens, ParkedStream, ::testing::ValuesIn(kReopens), CaseName());
 
 TEST_F(PortAudioBackend, AParkedStreamWhoseAbortFailsIsClosedAllTheSame) {
   fake_->Fail(Call::kAbortStream, paUnanticipatedHostError, 1);
@@ -548,7 +574,7 @@ TEST_F(PortAudioBackend, AParkedStreamWhoseAbortFailsIsClosedAllTheSame) {
   EXPECT_TRUE(AwaitCounts([](const Counts& c) { return c.closed == 1 && c.running == 0; }));
 }
 
-// --- a stream that ends by itself (its server died) ------------------------------------------------
+// --- a stream that ends by itself (its server died) ----------------------------------------------
 
 TEST_F(PortAudioBackend, ARecordingWhoseStreamEndsGoesOnByItselfOnAFreshStream) {
   StartUp();
@@ -596,15 +622,15 @@ TEST_F(PortAudioBackend, AStoppedStreamThatEndedIsNotStartedAgain) {
   EXPECT_EQ(Stats().dead_streams, 1u);
 }
 
-// --- a failure at each call --------------------------------------------------------------------------
+// --- a failure at each call ----------------------------------------------------------------------
 
 // One PortAudio call failing with one code, and what the window learns.
 struct Failure {
   const char* name;
   Call call;
   PaError code;
-  int times;           // -1: every time
-  MMRESULT reported;   // waveInGetDeviceError; 0: the block records
+  int times;            // -1: every time
+  MMRESULT reported;    // waveInGetDeviceError; 0: the block records
   int initializations;  // Pa_Initialize calls by the end of the block, the start-up's included
 };
 
@@ -656,8 +682,7 @@ TEST_P(FailingCall, IsReportedForTheDeviceOrRecoveredFrom) {
   Stop(h2, again);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, FailingCall, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<Failure>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Failures, FailingCall, ::testing::ValuesIn(kFailures), CaseName());
 
 }  // namespace
 }  // namespace quorvel::platform
