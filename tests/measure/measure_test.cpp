@@ -206,11 +206,14 @@ TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
   }
 }
 
-TEST(ParseOptions, TakesTheBeltFiguresTogetherAndInRange) {
+TEST(ParseOptions, TakesTheBeltFiguresTogetherTheSeriesAndTheUnitInRange) {
   struct Case {
     std::vector<std::string> args;
     std::optional<double> span, mass, tension;
     const char* error;  // empty: accepted
+    int plucks = 3;
+    double tolerance_hz = 2.0;
+    TensionUnit unit = TensionUnit::kNewton;
   } cases[] = {
       {{"a.wav", "--span", "200", "--mass", "75"}, 200, 75, {}, ""},
       {{"a.wav", "--span=122.5", "--mass=8.4", "--tension", "145.2"}, 122.5, 8.4, 145.2, ""},
@@ -226,6 +229,15 @@ TEST(ParseOptions, TakesTheBeltFiguresTogetherAndInRange) {
       {{"a.wav", "--span", "200", "--mass", "."}, {}, {}, {}, "--mass: \".\" is not a mass"},
       {{"a.wav", "--span", "200", "--mass", "75", "--tension", "100001"}, {}, {}, {}, "--tension: \"100001\" is not a tension in newtons from 0.1 to 100000"},
       {{"a.wav", "--span", "200", "--mass", "75", "--tension", "nan"}, {}, {}, {}, "--tension: \"nan\" is not a tension"},
+      {{"a.wav", "--plucks", "1", "--tolerance", "0.1"}, {}, {}, {}, "", 1, 0.1},
+      {{"a.wav", "--plucks=10", "--tolerance=20"}, {}, {}, {}, "", 10, 20},
+      {{"a.wav", "--span", "200", "--mass", "75", "--unit", "lbf"}, 200, 75, {}, "", 3, 2, TensionUnit::kPoundForce},
+      {{"a.wav", "--unit=KGF", "--span", "200", "--mass", "75"}, 200, 75, {}, "", 3, 2, TensionUnit::kKilogramForce},
+      {{"a.wav", "--plucks", "11"}, {}, {}, {}, "--plucks: \"11\" is not a number of plucks from 1 to 10"},
+      {{"a.wav", "--plucks", "2.0"}, {}, {}, {}, "--plucks: \"2.0\""},
+      {{"a.wav", "--tolerance", "0"}, {}, {}, {}, "--tolerance: \"0\" is not a tolerance in hertz from 0.1 to 20"},
+      {{"a.wav", "--tolerance", "20.5"}, {}, {}, {}, "--tolerance: \"20.5\""},
+      {{"a.wav", "--tolerance"}, {}, {}, {}, "--tolerance: needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -238,39 +250,6 @@ TEST(ParseOptions, TakesTheBeltFiguresTogetherAndInRange) {
       EXPECT_EQ(o.span_mm, c.span);
       EXPECT_EQ(o.mass_g_per_m, c.mass);
       EXPECT_EQ(o.tension_n, c.tension);
-    } else {
-      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-    }
-  }
-}
-
-TEST(ParseOptions, TakesTheSeriesLengthTheToleranceAndTheTensionUnit) {
-  struct Case {
-    std::vector<std::string> args;
-    int plucks;
-    double tolerance_hz;
-    TensionUnit unit;
-    const char* error;  // start of the reason; empty: accepted
-  } cases[] = {
-      {{"a.wav"}, 3, 2.0, TensionUnit::kNewton, ""},
-      {{"a.wav", "--plucks", "1", "--tolerance", "0.1"}, 1, 0.1, TensionUnit::kNewton, ""},
-      {{"a.wav", "--plucks=10", "--tolerance=20"}, 10, 20, TensionUnit::kNewton, ""},
-      {{"a.wav", "--span", "200", "--mass", "75", "--unit", "lbf"}, 3, 2.0, TensionUnit::kPoundForce, ""},
-      {{"a.wav", "--unit=KGF", "--span", "200", "--mass", "75"}, 3, 2.0, TensionUnit::kKilogramForce, ""},
-      {{"a.wav", "--plucks", "11"}, 0, 0, TensionUnit::kNewton, "--plucks: \"11\" is not a number of plucks from 1 to 10"},
-      {{"a.wav", "--plucks", "2.0"}, 0, 0, TensionUnit::kNewton, "--plucks: \"2.0\""},
-      {{"a.wav", "--tolerance", "0"}, 0, 0, TensionUnit::kNewton, "--tolerance: \"0\" is not a tolerance in hertz from 0.1 to 20"},
-      {{"a.wav", "--tolerance", "20.5"}, 0, 0, TensionUnit::kNewton, "--tolerance: \"20.5\""},
-      {{"a.wav", "--tolerance"}, 0, 0, TensionUnit::kNewton, "--tolerance: needs a value"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    Options o;
-    std::string error;
-    bool usage = false;
-    const bool ok = ParseOptions(c.args, o, error, usage);
-    EXPECT_EQ(ok, *c.error == '\0') << error;
-    if (ok) {
       EXPECT_EQ(o.plucks, c.plucks);
       EXPECT_EQ(o.tolerance_hz, c.tolerance_hz);
       EXPECT_EQ(o.unit, c.unit);
