@@ -384,6 +384,7 @@ SeriesVerdict JudgePlucks(const Options& o, const Measurement& m) {
   v.band = JudgeBand(v.series.mean_hz, target_hz, o.tolerance_hz);
   v.advice = BandAdvice(v.series.mean_hz, target_hz, o.tolerance_hz);
   if (o.span_mm && o.mass_g_per_m) v.tension_n = BeltTensionN(SpanOf(o), v.series.mean_hz);
+  v.hint = SummariseHints(m.plucks, o.plucks, target_hz);
   return v;
 }
 
@@ -485,6 +486,14 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
   out << SeriesLine(o, series) << "\n";
   if (series.series.count == 0) return;
   out << series.advice << "\n";
+  if (series.hint.count > 0) {
+    // The reading stays the strongest peak; the hint says what it may be a harmonic of.
+    out << "hint: " << series.hint.count << " of the " << series.series.count
+        << (series.series.count == 1 ? " pluck" : " plucks") << " also peak near "
+        << HintFraction(series.series.mean_hz, series.hint.mean_hz) << ": the belt may ring at "
+        << Fixed(series.hint.mean_hz, 1) << " Hz, not " << Fixed(series.series.mean_hz, 1)
+        << " Hz\n";
+  }
   if (series.tension_n)
     out << SpanText(o) << ": tension " << TensionText(*series.tension_n, o.unit)
         << " from the mean\n";
@@ -603,7 +612,8 @@ std::string JsonObject(const std::string& file, const Options& o, const Measurem
       << ", \"band\": " << (series.band ? JsonString(BandWord(*series.band)) : "null")
       << ", \"advice\": " << (series.band ? JsonString(series.advice) : "null")
       << ", \"tension_n\": " << (series.tension_n ? Fixed(*series.tension_n, 4) : "null")
-      << "}\n";
+      << ", \"harmonic_hint_hz\": "
+      << (series.hint.count > 0 ? Fixed(series.hint.mean_hz, 4) : "null") << "}\n";
   out << indent << "}";
   return out.str();
 }

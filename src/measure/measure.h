@@ -109,6 +109,7 @@ struct SeriesVerdict {
   std::optional<BandVerdict> band;  // their mean against target +/- tolerance; none without one
   std::string advice;               // BandAdvice on the mean; "" without a pluck in the series
   std::optional<double> tension_n;  // from the mean, with --span and --mass
+  SeriesHint hint;                  // the harmonic hints among the series' plucks
 };
 SeriesVerdict JudgePlucks(const Options& o, const Measurement& m);
 

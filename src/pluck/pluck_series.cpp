@@ -7,19 +7,32 @@ namespace quorvel {
 
 bool CountsInSeries(const PluckReading& pluck) { return pluck.reading.has_estimate() && pluck.clear; }
 
+namespace {
+
+// Calls take(pluck) for the plucks a series of `wanted` holds: the latest that count, latest first.
+template <class Take>
+void ForEachInSeries(std::span<const PluckReading> plucks, int wanted, Take&& take) {
+  int taken = 0;
+  for (auto it = plucks.rbegin(); it != plucks.rend() && taken < wanted; ++it) {
+    if (!CountsInSeries(*it)) continue;
+    take(*it);
+    ++taken;
+  }
+}
+
+}  // namespace
+
 SeriesSummary Summarise(std::span<const PluckReading> plucks, int wanted, double tolerance_hz) {
   SeriesSummary s;
   s.wanted = wanted;
   double sum = 0, low = 0, high = 0;
-  // The latest first, back to `wanted` of them.
-  for (auto it = plucks.rbegin(); it != plucks.rend() && s.count < wanted; ++it) {
-    if (!CountsInSeries(*it)) continue;
-    const double hz = it->reading.estimate_hz;
+  ForEachInSeries(plucks, wanted, [&](const PluckReading& p) {
+    const double hz = p.reading.estimate_hz;
     low = s.count == 0 ? hz : std::min(low, hz);
     high = s.count == 0 ? hz : std::max(high, hz);
     sum += hz;
     ++s.count;
-  }
+  });
   if (s.count == 0) return s;
   s.mean_hz = sum / s.count;
   s.spread_hz = high - low;
@@ -40,6 +53,19 @@ std::optional<double> HarmonicHintHz(const PluckReading& pluck, double target_hz
       return pluck.reading.estimate_hz / multiple;
   }
   return std::nullopt;
+}
+
+SeriesHint SummariseHints(std::span<const PluckReading> plucks, int wanted, double target_hz) {
+  SeriesHint h;
+  double sum = 0;
+  ForEachInSeries(plucks, wanted, [&](const PluckReading& p) {
+    if (const std::optional<double> hint = HarmonicHintHz(p, target_hz)) {
+      sum += *hint;
+      ++h.count;
+    }
+  });
+  if (h.count > 0) h.mean_hz = sum / h.count;
+  return h;
 }
 
 }  // namespace quorvel

@@ -49,4 +49,12 @@ const char* SeriesWord(const SeriesSummary& series);
 // No hint: nullopt.
 std::optional<double> HarmonicHintHz(const PluckReading& pluck, double target_hz);
 
+// The hints of the plucks Summarise takes (the same `plucks` and `wanted`): how many of them carry
+// one, and the mean of those hints, Hz (0 when none does).
+struct SeriesHint {
+  int count = 0;
+  double mean_hz = 0;
+};
+SeriesHint SummariseHints(std::span<const PluckReading> plucks, int wanted, double target_hz);
+
 }  // namespace quorvel

@@ -535,17 +535,25 @@ TEST(MeasureProgram, PlucksInRoomNoiseTheirSeriesAndTheHarmonicHint) {
       return l.rfind("pluck ", 0) == 0;
     });
     EXPECT_EQ(pluck_lines, static_cast<std::ptrdiff_t>(c.strikes.size())) << text.out;
+    // The report ends with the series, its advice and, for a hint, the hint in words.
     if (c.strikes.empty()) {
       EXPECT_EQ(lines.back(), "no pluck found");
-    } else {
-      EXPECT_EQ(lines[lines.size() - 2].rfind("series of the latest 3 plucks: mean ", 0), 0u) << text.out;
-      EXPECT_EQ(lines.back(), series["advice"].get<std::string>());
+      continue;
     }
+    const std::size_t advice = lines.size() - (c.hint_hz ? 2 : 1);
+    EXPECT_EQ(lines[advice - 1].rfind("series of the latest 3 plucks: mean ", 0), 0u) << text.out;
+    EXPECT_EQ(lines[advice], series["advice"].get<std::string>());
     if (c.hint_hz) {
+      EXPECT_NEAR(series["harmonic_hint_hz"].get<double>(), *c.hint_hz, 0.3);
       EXPECT_NE(text.out.find("; the belt may ring at " + Fixed1(plucks[0]["harmonic_hint_hz"].get<double>()) +
                               " Hz (f/2)\n"),
                 std::string::npos)
           << text.out;
+      EXPECT_EQ(lines.back(), "hint: 3 of the 3 plucks also peak near f/2: the belt may ring at " +
+                                  Fixed1(series["harmonic_hint_hz"].get<double>()) + " Hz, not " +
+                                  Fixed1(series["mean_hz"].get<double>()) + " Hz");
+    } else {
+      EXPECT_EQ(series["harmonic_hint_hz"], nullptr);
     }
   }
 }

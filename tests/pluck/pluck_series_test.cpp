@@ -90,5 +90,25 @@ TEST(HarmonicHint, ALowerPeakFirstThenTheReadingAgainstTheTarget) {
   }
 }
 
+// The series' hint counts the plucks the series holds, no others.
+TEST(HarmonicHint, OverTheSeriesCountsAndAveragesThePlucksItHolds) {
+  const std::vector<PluckReading> plucks = {
+      Measured(124.2, true, 61.0),         // dropped out: older than the latest three
+      Measured(124.1, true, 62.0),
+      Measured(98, false, 49.0),           // not clear: not in the series
+      Measured(123.9),
+      Measured(124.3, true, 62.2),
+  };
+  const SeriesHint hint = SummariseHints(plucks, 3, 124);
+  EXPECT_EQ(hint.count, 2);
+  EXPECT_NEAR(hint.mean_hz, 62.1, 1e-9);
+  EXPECT_EQ(SummariseHints({}, 3, 124).count, 0);
+  // The target as the second sign: all three read twice a target of 62 Hz.
+  const std::vector<PluckReading> at_twice = {Measured(124), Measured(124.2), Measured(123.8)};
+  const SeriesHint doubled = SummariseHints(at_twice, 3, 62);
+  EXPECT_EQ(doubled.count, 3);
+  EXPECT_NEAR(doubled.mean_hz, 62, 1e-9);
+}
+
 }  // namespace
 }  // namespace quorvel
