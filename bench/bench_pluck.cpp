@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "audio/block_stream.h"
 #include "pluck/pluck_meter.h"
 #include "sound/test_signals.h"
 
@@ -50,6 +51,24 @@ BENCHMARK(BM_PluckMeter)
     ->Args({11025, 8192, 0})
     ->Args({11025, 8192, 1})
     ->Args({11025, 16384, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The block path over the same sound, for scale: what runs beside the pluck measurement anyway.
+void BM_BlockStream(benchmark::State& state) {
+  const auto rate = static_cast<std::int32_t>(state.range(0));
+  const auto bins = static_cast<std::int32_t>(state.range(1));
+  const std::vector<std::int16_t> sound = Sound(rate, true);
+  BlockStream stream(rate, bins);
+  for (auto _ : state) stream.Push(std::span<const std::int16_t>(sound), [](const BlockReading&) {});
+  state.counters["per_sound_s"] = benchmark::Counter(
+      kSeconds * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BlockStream)
+    ->ArgNames({"rate", "bins"})
+    ->Args({5512, 8192})
+    ->Args({11025, 8192})
+    ->Args({11025, 16384})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

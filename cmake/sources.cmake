@@ -10,8 +10,8 @@ if(NOT QUORVEL_ROOT)
 endif()
 
 # --- quorvel_core: no Qt, no system sound API -------------------------------------------------
-# The block path and the rules around it: no threads, no capture. The web build (web/) compiles
-# these alone for WebAssembly.
+# The block path, the rules around it and the pluck measurement on it: no threads, no capture.
+# The web build (web/) compiles these alone for WebAssembly.
 set(QUORVEL_BLOCK_SOURCES
   src/support/conversions.cpp
   src/support/portable_math.cpp
