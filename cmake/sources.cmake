@@ -106,11 +106,15 @@ set(QUORVEL_PLAIN_TESTS
   tests/platform/wave_in_test.cpp
   tests/platform/winmm_backend_test.cpp
   tests/sound/continuity_test.cpp
+  tests/sound/window_sounds_test.cpp
 )
 # Tests of the web page's engine: natively, and as WebAssembly under node.
 set(QUORVEL_WEB_TESTS tests/web/engine_test.cpp)
 # Prints the engine's readings of the generated signals; the WebAssembly module must print the same.
 set(QUORVEL_WEB_TABLE_MAIN tests/web/block_table.cpp)
+# Writes the test sounds as WAV files for the checks that play a file: the page's tests, the window
+# under Xvfb.
+set(QUORVEL_TEST_SOUNDS_MAIN tests/sound/test_sounds.cpp)
 # Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
 set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
 # Tests of the Qt stand-ins and the window, on the offscreen platform.
@@ -149,6 +153,6 @@ foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_S
         QUORVEL_APP_MAIN QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
         QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
         QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
-        QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)
+        QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN QUORVEL_TEST_SOUNDS_MAIN)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
 endforeach()

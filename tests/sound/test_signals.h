@@ -35,10 +35,12 @@ inline std::vector<double> Silence(int rate, double seconds) {
 // One pluck of a belt: a 2 ms attack, then an exponential decay with time constant `decay_s`
 // (about a second until it has faded), the partials given (fundamental and harmonics, their
 // peak amplitudes at the end of the attack) and a short burst of noise at the attack plus a low
-// steady noise floor. `seed` makes the noise repeatable.
+// steady noise floor. `seed` makes the noise repeatable. The partials are those of a belt that
+// rings on between plucks: at the pluck's first sample they stand where a steady sine started at
+// time 0 stands at `clock_s` seconds, so plucks of one belt joined end to end keep their phase.
 inline std::vector<double> Pluck(int rate, double seconds, const std::vector<Partial>& partials,
                                  double decay_s = 0.25, double noise = 0.02,
-                                 unsigned seed = 1) {
+                                 unsigned seed = 1, double clock_s = 0) {
   std::mt19937 random(seed);
   std::normal_distribution<double> gauss(0.0, 1.0);
   const double attack_s = 0.002;
@@ -47,21 +49,45 @@ inline std::vector<double> Pluck(int rate, double seconds, const std::vector<Par
     const double t = static_cast<double>(i) / rate;
     const double envelope = t < attack_s ? t / attack_s : std::exp(-(t - attack_s) / decay_s);
     double v = 0;
-    for (const Partial& p : partials) v += p.amplitude * std::sin(2 * std::numbers::pi * p.hz * t);
+    for (const Partial& p : partials)
+      v += p.amplitude * std::sin(2 * std::numbers::pi * p.hz * (clock_s + t));
     const double burst = t < 0.03 ? noise * 5 * (1 - t / 0.03) : 0.0;
     out[i] = envelope * v + (burst + noise * 0.1) * gauss(random);
   }
   return out;
 }
 
-// `count` plucks, one every `period_s` seconds.
+// `count` plucks, one every `period_s` seconds, of one belt: each pluck goes on with the phase the
+// one before left, so the strongest partial stays at its frequency in a block that holds a pluck's
+// onset (a phase jump there would move the block's peak by a few hertz, depending on where the
+// block starts).
 inline std::vector<double> Plucks(int rate, int count, double period_s,
                                   const std::vector<Partial>& partials, double decay_s = 0.25) {
   std::vector<double> out;
   for (int k = 0; k < count; ++k) {
+    const double clock_s = static_cast<double>(out.size()) / rate;
     const std::vector<double> one =
-        Pluck(rate, period_s, partials, decay_s, 0.02, static_cast<unsigned>(k + 1));
+        Pluck(rate, period_s, partials, decay_s, 0.02, static_cast<unsigned>(k + 1), clock_s);
     out.insert(out.end(), one.begin(), one.end());
+  }
+  return out;
+}
+
+// Plucks of one belt at `onsets_s` (seconds, each below `seconds`), in a sound `seconds` long that
+// is played in a loop (a browser's fake microphone loops its file): a pluck still ringing at the
+// end goes on at the start. Noise-free; the phase is kept as in Plucks. With `seconds` a whole
+// number of every partial's periods the loop has no seam.
+inline std::vector<double> LoopedPlucks(int rate, double seconds, const std::vector<double>& onsets_s,
+                                        const std::vector<Partial>& partials,
+                                        double decay_s = 0.35) {
+  std::vector<double> out(static_cast<std::size_t>(std::lround(seconds * rate)), 0.0);
+  // Long enough for the decay to fall below 1e-4 of the pluck's peak.
+  const double ring_s = 0.002 + decay_s * std::log(1e4);
+  for (double onset_s : onsets_s) {
+    const auto first = static_cast<std::size_t>(std::lround(onset_s * rate));
+    const std::vector<double> one =
+        Pluck(rate, ring_s, partials, decay_s, 0.0, 1, static_cast<double>(first) / rate);
+    for (std::size_t i = 0; i < one.size(); ++i) out[(first + i) % out.size()] += one[i];
   }
   return out;
 }
