@@ -488,9 +488,9 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
   out << series.advice << "\n";
   if (series.hint.count > 0) {
     // The reading stays the strongest peak; the hint says what it may be a harmonic of.
-    out << "hint: " << series.hint.count << " of the " << series.series.count
-        << (series.series.count == 1 ? " pluck" : " plucks") << " also peak near "
-        << HintFraction(series.series.mean_hz, series.hint.mean_hz) << ": the belt may ring at "
+    out << "hint: by " << series.hint.count << " of the " << series.series.count
+        << (series.series.count == 1 ? " pluck" : " plucks") << " the belt may ring at "
+        << HintFraction(series.series.mean_hz, series.hint.mean_hz) << ", "
         << Fixed(series.hint.mean_hz, 1) << " Hz, not " << Fixed(series.series.mean_hz, 1)
         << " Hz\n";
   }

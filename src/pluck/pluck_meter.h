@@ -70,22 +70,25 @@ static_assert(kOnsetHoldOffFrames - 1 - kSettleFrames >= kMinMeasuredFrames,
 // ---- the pluck's quality ---------------------------------------------------------------------
 // The peak stands clear of the band's noise when its level is at least 20 dB above the median
 // level of the bins in 55..200 Hz (the band's floor: a pluck fills a handful of bins, the median
-// lies in the rest). At 20 dB noise moves a peak's top by well under a tenth of a bin.
+// lies in the rest). Noise levels are Rayleigh distributed; no noise bin comes within sight of
+// 20 dB (ten times the amplitude) above their median, so such a peak is the pluck's.
 inline constexpr double kClearOfNoiseDb = 20.0;
 
 // ---- the harmonic hint: the belt may ring at f/2 or f/3 ------------------------------------
 // A phone's microphone loses the low end (below about 60-80 Hz), so a belt ringing at 70 Hz can
 // show its 2nd harmonic strongest. A peak near f/2 or f/3 hints at that:
-//   - within 3 % of f/2 or f/3 (a loose belt's harmonics stay that close to whole multiples), but
-//     at least 2 bins either side, so a short block's coarse bins still find it;
+//   - within 3 % of f/2 or f/3 (room for overtones a stiff belt sharpens a little, and for the
+//     estimate's own error), but at least 2 bins either side, so a short block's coarse bins
+//     still find it;
 inline constexpr double kHintFrequencyTolerance = 0.03;
 inline constexpr int kHintMinHalfWidthBins = 2;
-//   - within 14 dB of the main peak: a fundamental 14 dB down is what a microphone's roll-off of
-//     12 dB an octave does below its corner; anything weaker is more likely noise or hum;
+//   - within 14 dB of the main peak: a roll-off of 12 dB an octave takes about that much from a
+//     fundamental an octave below the microphone's corner; a peak weaker still is more likely
+//     noise or hum;
 inline constexpr double kHintWithinDb = 14.0;
 //   - a peak of its own (higher than both neighbouring bins) at least 12 dB above the band's
-//     floor: noise levels are Rayleigh distributed, and a noise bin lies 12 dB above their median
-//     about once in 60000 (the main peak's own skirts raise the median, which only makes the test
+//     floor: a noise bin lies 12 dB above the median of Rayleigh-distributed levels about once
+//     in 60000 (the main peak's own skirts raise the median, which only makes the test
 //     stricter);
 inline constexpr double kHintAboveFloorDb = 12.0;
 //   - at 20 Hz or above, searched below 55 Hz too: below 20 Hz no belt rings and microphones

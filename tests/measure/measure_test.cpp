@@ -549,7 +549,7 @@ TEST(MeasureProgram, PlucksInRoomNoiseTheirSeriesAndTheHarmonicHint) {
                               " Hz (f/2)\n"),
                 std::string::npos)
           << text.out;
-      EXPECT_EQ(lines.back(), "hint: 3 of the 3 plucks also peak near f/2: the belt may ring at " +
+      EXPECT_EQ(lines.back(), "hint: by 3 of the 3 plucks the belt may ring at f/2, " +
                                   Fixed1(series["harmonic_hint_hz"].get<double>()) + " Hz, not " +
                                   Fixed1(series["mean_hz"].get<double>()) + " Hz");
     } else {
