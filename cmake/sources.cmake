@@ -10,8 +10,8 @@ if(NOT QUORVEL_ROOT)
 endif()
 
 # --- quorvel_core: no Qt, no system sound API -------------------------------------------------
-# The block path and the rules around it: no threads, no capture. The web build (web/) compiles
-# these alone for WebAssembly.
+# The block path, the rules around it and the pluck measurement on it: no threads, no capture.
+# The web build (web/) compiles these alone for WebAssembly.
 set(QUORVEL_BLOCK_SOURCES
   src/support/conversions.cpp
   src/support/portable_math.cpp
@@ -29,6 +29,8 @@ set(QUORVEL_BLOCK_SOURCES
   src/presets/belt_tension.cpp
   src/audio/block_path.cpp
   src/audio/block_stream.cpp
+  src/pluck/pluck_meter.cpp
+  src/pluck/pluck_series.cpp
 )
 set(QUORVEL_CORE_SOURCES
   ${QUORVEL_BLOCK_SOURCES}
@@ -98,6 +100,8 @@ set(QUORVEL_BLOCK_TESTS
   tests/presets/belt_tension_test.cpp
   tests/audio/block_path_test.cpp
   tests/audio/block_stream_test.cpp
+  tests/pluck/pluck_meter_test.cpp
+  tests/pluck/pluck_series_test.cpp
   tests/sound/test_signals_test.cpp
 )
 set(QUORVEL_PLAIN_TESTS
