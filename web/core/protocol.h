@@ -29,7 +29,7 @@ namespace quorvel::web::protocol {
 
 #define QUORVEL_NAME(name, ...) #name,
 #define QUORVEL_FLAG(name, flag) flag,
-#define QUORVEL_FIGURE(name, figure) &figure,
+#define QUORVEL_FIGURE(name, figure) &(figure),
 inline constexpr const char* kResultFieldNames[] = {QUORVEL_RESULT_FIELDS(QUORVEL_NAME)};
 inline constexpr bool kResultFieldFlags[] = {QUORVEL_RESULT_FIELDS(QUORVEL_FLAG)};
 inline constexpr const char* kCallKindNames[] = {QUORVEL_CALL_KINDS(QUORVEL_NAME)};
