@@ -162,7 +162,15 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       assert.equal(after.contexts.length, 1);
       assert.equal(after.contexts[0].rate, await tab.evaluate(() => window.quorvelStats.inputRate));
       assert.equal(await text(tab, 'switch'), 'Start');
-      assert.equal(await text(tab, 'reading'), shown, 'the reading stays after Stop');
+      // The reading stays after Stop: the last block's, and no block comes after it (a block may
+      // have come between the checks above and the click).
+      const lastShown = () => tab.evaluate(() => window.quorvelStats.blocks.at(-1).readout);
+      const stoppedWith = await text(tab, 'reading');
+      assert.equal(stoppedWith, await lastShown());
+      const count = await tab.evaluate(() => window.quorvelStats.blocks.length);
+      await new Promise((r) => setTimeout(r, (bins / rate) * 1000 + 500));
+      assert.equal(await tab.evaluate(() => window.quorvelStats.blocks.length), count, 'a block after Stop');
+      assert.equal(await text(tab, 'reading'), stoppedWith, 'the reading stays after Stop');
 
       // Nothing left the device after the page had loaded.
       assert.deepEqual(requestsSince(), []);
