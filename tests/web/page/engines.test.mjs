@@ -146,6 +146,8 @@ describe(`${engine}: the page on real sound`, () => {
     const requestsBefore = server.requests.length;
     const stopPlaying = playPlucks(146);
     t.after(stopPlaying);
+    // The player's first moments (its start is a click) pass before the page listens.
+    await new Promise((r) => setTimeout(r, 1500));
 
     await page.click('#switch');
     await page.waitForFunction(() => document.body.dataset.state === 'running', { timeout: 20000 });
