@@ -102,4 +102,56 @@ inline std::vector<std::int16_t> ToPcm16(const std::vector<double>& samples) {
   return out;
 }
 
+// ---- a belt plucked now and then in a room: for the pluck measurement
+
+// Steady Gaussian noise whose RMS is `rms` (full scale = 1; 0.00316 is -50 dBFS). `seed` makes
+// it repeatable.
+inline std::vector<double> RoomNoise(int rate, double seconds, double rms, unsigned seed = 7) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> gauss(0.0, rms);
+  std::vector<double> out(static_cast<std::size_t>(seconds * rate));
+  for (double& v : out) v = gauss(random);
+  return out;
+}
+
+// One strike on the belt: where it starts, how it rings, how it dies away.
+struct Strike {
+  double at_s;                    // onset, seconds from the start of the sound
+  std::vector<Partial> partials;  // fundamental and harmonics, peak amplitudes after the attack
+  double decay_s = 0.25;          // time constant of the exponential ring-down, seconds
+  double click = 0.05;            // peak of the finger's click, broadband noise fading in 10 ms
+};
+
+// The partials of the tests' belt: the fundamental `hz` at peak `amplitude` with a 2nd and a 3rd
+// harmonic at 0.35 and 0.15 of it.
+inline std::vector<Partial> BeltPartials(double hz, double amplitude) {
+  return {{hz, amplitude}, {2 * hz, 0.35 * amplitude}, {3 * hz, 0.15 * amplitude}};
+}
+
+// `seconds` of `background` (or silence where it is shorter) with `strikes` added: each rises in
+// 2 ms, then rings down exponentially, every partial starting at phase 0 at its own onset, plus a
+// short click. Strikes add up where they overlap; the sum is not clipped (ToPcm16 clips).
+inline std::vector<double> Struck(int rate, double seconds, const std::vector<Strike>& strikes,
+                                  const std::vector<double>& background = {}, unsigned seed = 3) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  std::vector<double> out(static_cast<std::size_t>(seconds * rate), 0.0);
+  for (std::size_t i = 0; i < out.size() && i < background.size(); ++i) out[i] = background[i];
+  constexpr double kAttackS = 0.002, kClickS = 0.01;
+  for (const Strike& s : strikes) {
+    const auto first = static_cast<std::size_t>(std::ceil(s.at_s * rate));
+    for (std::size_t i = first; i < out.size(); ++i) {
+      const double t = static_cast<double>(i) / rate - s.at_s;
+      const double envelope = t < kAttackS ? t / kAttackS : std::exp(-(t - kAttackS) / s.decay_s);
+      if (t > kAttackS && envelope < 1e-6) break;
+      double v = 0;
+      for (const Partial& p : s.partials)
+        v += p.amplitude * std::sin(2 * std::numbers::pi * p.hz * t);
+      const double click = t < kClickS ? s.click * (1 - t / kClickS) * gauss(random) : 0.0;
+      out[i] += envelope * v + click;
+    }
+  }
+  return out;
+}
+
 }  // namespace quorvel::testing
