@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quorvel;
 
 // Worked by hand, with T = 4 m L^2 f^2 and f = sqrt(T / m) / (2 L):
@@ -63,7 +65,7 @@ TEST(BeltTension, FiguresOutsideTheirRangesGiveNoTensionAndNoTarget) {
     EXPECT_EQ(std::isnan(TensionTargetHz(c.span_mm, c.mass_g_per_m, c.value)), !c.accepted);
   }
   EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, -1)));
-  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, INFINITY)));
+  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, HUGE_VAL)));
   EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 0.09)));
   EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 100001)));
   EXPECT_EQ(FigureRangeText(kSpanFigure), "a span in millimetres from 1 to 10000");
