@@ -530,7 +530,7 @@ void Form9::WriteLayoutAfterStartUp(std::string path) {
 
 void Form9::WriteLayout() const {
   if (layout_path_.empty()) return;
-  std::FILE* out = std::fopen(layout_path_.c_str(), "w");
+  std::FILE* out = std::fopen(layout_path_.c_str(), "wb");  // the same bytes on every system
   if (out == nullptr) return;
   for (const auto& [name, control] : NamedControls()) {
     const ui::Rect r = ui::FormRect(control);

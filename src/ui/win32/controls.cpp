@@ -802,13 +802,19 @@ void CommandButton::OnDrawItem(const DRAWITEMSTRUCT& item) {
   FillRect(item.hDC, &r, BackBrush());
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
   if (!picture_.IsNull()) {
-    // Centred at its own size; a pressed button moves its face a pixel down and right.
+    // Centred at its own size in pixels of 96 dots per inch, scaled as the screen is; a pressed
+    // button moves its face a pixel down and right.
+    const int width = MulDiv(picture_.Width(), Dpi(), kStandardDpi);
+    const int height = MulDiv(picture_.Height(), Dpi(), kStandardDpi);
     const int shift = pressed ? 1 : 0;
-    const int x = (r.right - r.left - picture_.Width()) / 2 + shift;
-    const int y = (r.bottom - r.top - picture_.Height()) / 2 + shift;
+    const int x = (r.right - r.left - width) / 2 + shift;
+    const int y = (r.bottom - r.top - height) / 2 + shift;
     HDC source = CreateCompatibleDC(item.hDC);
     HGDIOBJ old = SelectObject(source, picture_.Handle());
-    BitBlt(item.hDC, x, y, picture_.Width(), picture_.Height(), source, 0, 0, SRCCOPY);
+    SetStretchBltMode(item.hDC, HALFTONE);
+    SetBrushOrgEx(item.hDC, 0, 0, nullptr);
+    StretchBlt(item.hDC, x, y, width, height, source, 0, 0, picture_.Width(), picture_.Height(),
+               SRCCOPY);
     SelectObject(source, old);
     DeleteDC(source);
   }
