@@ -4,7 +4,7 @@
 // FFT alone. A plain timing loop, not Google Benchmark, which has no WebAssembly build here.
 //
 //   build/bench/bench_web_block [SECONDS]
-//   node build-web/cmake/bench_web_block.js [SECONDS]      (scripts/web-core bench)
+//   node build-web/cmake/bench_web_block.js [SECONDS]      (scripts/bench-web-core)
 //
 // Prints, per case, the minimum and the median of the per-block times of repeated rounds.
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Measures the real window on the real capture path (PortAudio, ALSA's pulse plug-in, a PulseAudio
-// server whose default input is its sink's monitor; run it through scripts/measure-capture):
+// server whose default input is its sink's monitor; run it through scripts/bench-capture):
 //
 // - pluck to reading: plucks played into the sink at a pace that walks across the block
 //   boundaries; for every block that holds a pluck's onset, the time from the onset to the reading

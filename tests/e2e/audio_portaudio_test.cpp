@@ -1,8 +1,8 @@
 // Real sound through PortAudio: records from the system's default input when there is one.
 // Labelled e2e (ctest -L e2e). With QUORVEL_E2E_TONE_HZ set, a tone of that frequency is expected
 // at the input (e.g. played into a null sink whose monitor is the default source). Under
-// scripts/sound-server the tests also play their own tones into the server's sink; in CI a missing
-// input or server fails the tests.
+// scripts/lib/sound-server.sh the tests also play their own tones into the server's sink; in CI a
+// missing input or server fails the tests.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The real window on the real sound server, with the server killed in the middle of a block and
 // started again, and with the program started before the server. The window must answer
 // throughout, report the failure through its normal box and record again once the server is back.
-// Labelled e2e; run under scripts/sound-server, which these tests kill and restart.
+// Labelled e2e; run under scripts/lib/sound-server.sh, which these tests kill and restart.
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>

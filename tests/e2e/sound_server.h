@@ -1,6 +1,6 @@
-// The end-to-end tests' view of the sound server (scripts/sound-server: PulseAudio or PipeWire's
-// PulseAudio socket): whether one is reachable, what it has open, killing and restarting it, and a
-// player that plays our own sounds into its sink.
+// The end-to-end tests' view of the sound server (scripts/lib/sound-server.sh: PulseAudio, or
+// PipeWire's PulseAudio socket): whether one is reachable, what it has open, killing and restarting
+// it, and a player that plays our own sounds into its sink.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,7 +50,8 @@ inline int SourceOutputs() {
 }
 
 
-// Process id of the running server (scripts/sound-server keeps it in its folder); 0 if unknown.
+// Process id of the running server (scripts/lib/sound-server.sh keeps it in its folder); 0 if
+// unknown.
 inline pid_t ServerPid() {
   const char* dir = std::getenv("QUORVEL_SOUND_SERVER_DIR");
   if (dir == nullptr) return 0;
@@ -156,18 +157,18 @@ class HangGuard {
   do {                                                                                     \
     if (!::quorvel::testing::ServerReachable()) {                                          \
       if (::quorvel::testing::InCi()) FAIL() << "no sound server reachable (PULSE_SERVER)"; \
-      GTEST_SKIP() << "no sound server: run under scripts/sound-server";                   \
+      GTEST_SKIP() << "no sound server: run under scripts/lib/sound-server.sh";            \
     }                                                                                      \
   } while (0)
 
 // In the SetUp of a fixture whose tests kill the server: only the private one of
-// scripts/sound-server may be killed, never a desktop's. Skips without it, but fails in CI.
+// scripts/lib/sound-server.sh may be killed, never a desktop's. Skips without it, but fails in CI.
 #define QUORVEL_REQUIRE_PRIVATE_SOUND_SERVER()                                             \
   do {                                                                                     \
     QUORVEL_REQUIRE_SOUND_SERVER();                                                        \
     if (::quorvel::testing::ServerPid() <= 0) {                                            \
       if (::quorvel::testing::InCi())                                                      \
         FAIL() << "no private sound server (QUORVEL_SOUND_SERVER_DIR/server.pid)";         \
-      GTEST_SKIP() << "the server is not the private one of scripts/sound-server";         \
+      GTEST_SKIP() << "the server is not the private one of scripts/lib/sound-server.sh";  \
     }                                                                                      \
   } while (0)

@@ -2,7 +2,7 @@
 // start of a stream: the start answers at once (the backend starts in the background), the backend
 // gives the start up within a bound and reports the failure for the device, and once the server is
 // back a new open records again. Labelled e2e; run under
-// scripts/sound-server, which this test kills and restarts. A start that never returns stays
+// scripts/lib/sound-server.sh, which this test kills and restarts. A start that never returns stays
 // inside PortAudio for the rest of the run, so this test has a program of its own.
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // server (or PipeWire's PulseAudio socket) whose default input is the monitor of the sink our
 // sounds are played into. Start, the blocks as the timer processes them, the reading in Label12,
 // the trace colour, Stop, and picks of rate and FFT length while measuring. Labelled e2e; run
-// under scripts/sound-server.
+// under scripts/lib/sound-server.sh.
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>

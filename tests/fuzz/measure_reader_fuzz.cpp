@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as a recording, through the reader, the mix to mono, the resampler
-// and the quantiser, as quorvel-measure reads a file. Built and run by scripts/fuzz.
+// and the quantiser, as quorvel-measure reads a file. Built and run by scripts/test-fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // machine: the site's size, page load to "ready to Start", the CPU share while recording, the
 // time from a block's last sound to its reading on screen, and the sound lost between blocks.
 // Usage: node tests/web/page/figures.mjs [seconds of recording per setting, default 60]
-// (scripts/web figures builds the site first.)
+// (scripts/bench-web builds the site first.)
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';

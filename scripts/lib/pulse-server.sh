@@ -9,8 +9,8 @@
 # Callers put pulse_server_stop in an EXIT trap so a failing run stops it too.
 #
 # A test that kills the server (kill -9 of the pid in $QUORVEL_SOUND_SERVER_DIR/server.pid) brings
-# it back with `bash -c 'source scripts/sound-server; sound_server_restart'`: the same folder, socket
-# and configuration, and the new pid in server.pid, where pulse_server_stop finds it.
+# it back with `bash -c 'source scripts/lib/sound-server.sh; sound_server_restart'`: the same
+# folder, socket and configuration, and the new pid in server.pid, where pulse_server_stop finds it.
 
 pulse_server_start() {
   PULSE_SERVER_DIR="$(mktemp -d /tmp/quorvel-pulse.XXXXXX)"

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # The private sound server the end-to-end tests record from, either of the two a Linux desktop runs:
-# QUORVEL_SOUND_SERVER=pulse (the default: scripts/pulse-server) or pipewire (scripts/pipewire-server,
+# QUORVEL_SOUND_SERVER=pulse (the default: pulse-server.sh) or pipewire (pipewire-server.sh,
 # reached through its PulseAudio socket, as ALSA's pulse plug-in reaches it on a desktop).
 #
 # Source it, then:
@@ -11,10 +11,10 @@
 # $QUORVEL_SOUND_SERVER_DIR/server.pid.
 
 _sound_server_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-# shellcheck source=pulse-server
-source "$_sound_server_here/pulse-server"
-# shellcheck source=pipewire-server
-source "$_sound_server_here/pipewire-server"
+# shellcheck source=pulse-server.sh
+source "$_sound_server_here/pulse-server.sh"
+# shellcheck source=pipewire-server.sh
+source "$_sound_server_here/pipewire-server.sh"
 
 _sound_server_kind() {
   case "${QUORVEL_SOUND_SERVER:-pulse}" in
