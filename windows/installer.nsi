@@ -1,12 +1,13 @@
 ; Quorvel's Windows installer, built by scripts/build-windows with Debian's makensis:
-;   makensis -DVERSION=0.1 -DSTAGE=<folder with quorvel.exe, README.txt, LICENSE.txt>
+;   makensis -DVERSION=0.1 -DSTAGE=<folder with quorvel.exe, README.txt, LICENSE.txt> -DICON=<.ico>
 ;            -DOUTFILE=<installer.exe> windows/installer.nsi
 ; For the user alone, without administrator rights: the program goes to
 ; %LOCALAPPDATA%\Programs\Quorvel, its entry to the user's Start menu, its uninstaller to the
 ; user's list of installed programs. The uninstaller removes exactly what was put there. /S installs
 ; (and uninstalls) silently.
 
-Unicode true
+; A 64-bit installer for the 64-bit program (it also runs under Wine without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
@@ -30,8 +31,8 @@ VIAddVersionKey "CompanyName" "The Quorvel developers"
 VIAddVersionKey "LegalCopyright" "Copyright The Quorvel developers (MIT licence)"
 
 !include "MUI2.nsh"
-!define MUI_ICON "${STAGE}\quorvel.ico"
-!define MUI_UNICON "${STAGE}\quorvel.ico"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\quorvel.exe"
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
