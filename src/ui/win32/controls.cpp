@@ -253,14 +253,24 @@ std::string DecimalSeparator() {
 // ---------------------------------------------------------------------------------------------
 // Container
 
+Owned::~Owned() {
+  if (owner_ != nullptr) owner_->Forget(this);
+}
+
 Container::~Container() { DestroyOwned(); }
 
-void Container::Adopt(Owned* owned) { owned_.push_back(owned); }
+void Container::Adopt(Owned* owned) {
+  owned->owner_ = this;
+  owned_.push_back(owned);
+}
+
+void Container::Forget(Owned* owned) { std::erase(owned_, owned); }
 
 void Container::DestroyOwned() {
   while (!owned_.empty()) {
     Owned* last = owned_.back();
     owned_.pop_back();
+    last->owner_ = nullptr;
     delete last;
   }
 }
@@ -394,21 +404,26 @@ void ComboBox::SetEditTextQuietly(const std::wstring& text) {
 void ComboBox::OnCommand(WORD code) {
   switch (code) {
     case CBN_DROPDOWN:
-      picked_since_drop_ = false;
+      dropped_ = true;
+      changed_since_drop_ = false;
+      accepted_ = false;
       break;
     case CBN_SELCHANGE: {
       // A pick with the mouse or the arrow keys.
       const auto index = SendMessageW(Hwnd(), CB_GETCURSEL, 0, 0);
-      picked_since_drop_ = true;
+      changed_since_drop_ = true;
       if (index != CB_ERR) Pick(static_cast<int>(index));
       break;
     }
-    case CBN_SELENDOK: {
+    case CBN_SELENDOK:
+      accepted_ = dropped_;
+      break;
+    case CBN_CLOSEUP: {
       // A click on the entry that was already selected changes nothing, so no CBN_SELCHANGE
-      // comes; it is a pick all the same.
+      // came; the list closed on it all the same, and that is a pick.
       const auto index = SendMessageW(Hwnd(), CB_GETCURSEL, 0, 0);
-      if (!picked_since_drop_ && index != CB_ERR) Pick(static_cast<int>(index));
-      picked_since_drop_ = true;
+      if (dropped_ && accepted_ && !changed_since_drop_ && index != CB_ERR) Pick(static_cast<int>(index));
+      dropped_ = false;
       break;
     }
     case CBN_EDITCHANGE:
@@ -755,6 +770,11 @@ bool Frame::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& resul
 
 CommandButton::CommandButton(const std::string& caption, Container* parent)
     : Control(parent, WC_BUTTONW, BS_PUSHBUTTON | WS_TABSTOP, 0, caption) {}
+
+CommandButton::~CommandButton() {
+  // Enter must not press a button that is gone.
+  if (IsDefault()) Form()->SetDefaultButton(nullptr);
+}
 
 std::string CommandButton::Caption() const { return WindowText(Hwnd()); }
 void CommandButton::SetCaption(const std::string& caption) { SetText(Hwnd(), caption); }

@@ -30,10 +30,15 @@ namespace quorvel::ui {
 class Container;
 class FormWindow;
 
-// Something a container owns and destroys with itself: its controls, a timer.
+// Something a container owns and destroys with itself: its controls, a timer. Destroyed before
+// its container, it leaves the container's list.
 class Owned {
  public:
-  virtual ~Owned() = default;
+  virtual ~Owned();
+
+ private:
+  friend class Container;
+  Container* owner_ = nullptr;
 };
 
 // A picture the program carries: a bitmap resource, shared by every control that shows it.
@@ -167,6 +172,8 @@ class Container : public Control {
 
   // Takes `owned` over: it is destroyed with the container, the last taken first.
   void Adopt(Owned* owned);
+  // `owned` is being destroyed: the container no longer holds it.
+  void Forget(Owned* owned);
   void Relayout() override;
   bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam, win32::Result& result) override;
 
@@ -220,7 +227,10 @@ class ComboBox : public Control {
   int list_index_ = -1;
   int placed_height_ = 0;      // pixels the closed box must take
   bool setting_text_ = false;  // a change of the edit text by program is under way
-  bool picked_since_drop_ = false;
+  // The list is open; since it opened, the selection changed; the user ended it with a pick.
+  bool dropped_ = false;
+  bool changed_since_drop_ = false;
+  bool accepted_ = false;
   std::function<void()> on_click_;
 };
 
@@ -352,6 +362,7 @@ class Frame : public Container {
 class CommandButton : public Control {
  public:
   explicit CommandButton(const std::string& caption, Container* parent);
+  ~CommandButton() override;
 
   std::string Caption() const;
   void SetCaption(const std::string& caption);
