@@ -12,18 +12,18 @@ std::uint32_t CodePointAt(std::string_view text, std::size_t i, std::size_t& len
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
   length = 1;
-  std::size_t extra = 0;
-  std::uint32_t cp = lead;
+  std::size_t extra = 0;  // continuation bytes after the lead
   if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1, cp = lead & 0x1Fu;
+    extra = 1;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2, cp = lead & 0x0Fu;
+    extra = 2;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3, cp = lead & 0x07u;
+    extra = 3;
   } else {
     return lead;
   }
   if (i + extra >= text.size()) return lead;
+  std::uint32_t cp = lead & (0x7Fu >> (extra + 1));  // the lead's payload bits
   for (std::size_t k = 1; k <= extra; ++k) {
     if ((byte(i + k) & 0xC0u) != 0x80u) return lead;
     cp = (cp << 6) | (byte(i + k) & 0x3Fu);

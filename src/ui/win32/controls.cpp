@@ -552,38 +552,37 @@ void ScrollBar::ShowPosition() {
   SetScrollInfo(Hwnd(), SB_CTL, &info, TRUE);
 }
 
-void ScrollBar::OnScroll(WORD request) {
+std::optional<int> ScrollBar::RequestedPosition(WORD request) const {
   // Positions grow towards the maximum end (down or right), one step for an arrow, a click on the
   // track or an arrow key; a dragged thumb counts once, where it is let go.
   const int position = ends_.ToPosition(value_);
-  int next = position;
   switch (request) {
     case SB_LINEDOWN:
     case SB_PAGEDOWN:
-      next = position + (position < ends_.Span() ? 1 : 0);
-      break;
+      return std::min(position + 1, ends_.Span());
     case SB_LINEUP:
     case SB_PAGEUP:
-      next = position - (position > 0 ? 1 : 0);
-      break;
+      return std::max(position - 1, 0);
     case SB_TOP:
-      next = 0;
-      break;
+      return 0;
     case SB_BOTTOM:
-      next = ends_.Span();
-      break;
+      return ends_.Span();
     case SB_THUMBPOSITION: {
       SCROLLINFO info{};
       info.cbSize = sizeof info;
       info.fMask = SIF_TRACKPOS;
       GetScrollInfo(Hwnd(), SB_CTL, &info);
-      next = std::clamp(info.nTrackPos, 0, ends_.Span());
-      break;
+      return std::clamp(info.nTrackPos, 0, ends_.Span());
     }
     default:
-      return;
+      return std::nullopt;  // the thumb on its way, the end of a scroll
   }
-  SetValue(ends_.FromPosition(next));
+}
+
+void ScrollBar::OnScroll(WORD request) {
+  const std::optional<int> next = RequestedPosition(request);
+  if (!next) return;
+  SetValue(ends_.FromPosition(*next));
   ShowPosition();  // a drag that ends where it began puts the thumb back
 }
 

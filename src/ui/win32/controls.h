@@ -287,6 +287,8 @@ class ScrollBar : public Control {
   void OnScroll(win32::NotifyCode request) override;
 
  private:
+  // The position a scroll request moves to; none for a request that moves nothing.
+  std::optional<int> RequestedPosition(win32::NotifyCode request) const;
   void ApplyRange(int min_end, int max_end);
   void ShowPosition();
 

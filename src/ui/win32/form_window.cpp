@@ -46,9 +46,9 @@ bool FaceInstalled(const std::wstring& face) {
 // The face to ask for: the design's family where it is installed, else its stand-in where that
 // one is, else the design's family all the same (the system picks its nearest).
 std::wstring FaceFor(const std::string& family) {
-  const std::wstring face = Wide(family);
+  std::wstring face = Wide(family);
   if (FaceInstalled(face)) return face;
-  const std::wstring substitute = Wide(FontSubstitute(family));
+  std::wstring substitute = Wide(FontSubstitute(family));
   if (!substitute.empty() && FaceInstalled(substitute)) return substitute;
   return face;
 }
