@@ -69,6 +69,17 @@ class Win32Controls : public ::testing::Test {
     GetWindowRect(control->Hwnd(), &r);
     return static_cast<int>(r.bottom - r.top);
   }
+  // The character height of the font `control` shows its text in, in pixels.
+  static int CharacterHeight(Control* control) {
+    HDC dc = GetDC(control->Hwnd());
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control->Hwnd(), WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(control->Hwnd(), dc);
+    return static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading);
+  }
 
   static inline FormWindow* form_ = nullptr;
   Frame* host_ = nullptr;
@@ -389,7 +400,29 @@ TEST_F(Win32Controls, AMissingFamilyGetsItsStandIn) {
   EXPECT_TRUE(got == L"Arial Narrow" || got == L"Liberation Sans Narrow") << std::string(got.begin(), got.end());
   EXPECT_EQ(metrics.tmWeight, FW_BOLD);
   // 14.25 points at the screen's dots per inch: 19 pixels at 96.
-  EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, MulDiv(1425, form_->Dpi(), 7200));
+  EXPECT_EQ(CharacterHeight(label), MulDiv(1425, form_->Dpi(), 7200));
+}
+
+TEST_F(Win32Controls, AMoveToAScreenOfAnotherScalePlacesAndSizesEverythingAgain) {
+  auto* combo = new ComboBox(host_);
+  combo->PlaceTwips(360, 960, 1215, 315);
+  auto* label = new Label("Start", host_);
+  label->PlaceTwips(135, 7485, 1815, 495);
+  label->SetFont({"Arial Narrow", 12, true});
+  const int before = form_->Dpi();
+  // What Windows sends when the window moves to a screen of 150 % (from 100 %); the suggested
+  // rectangle's corner is where the window goes.
+  for (const int dpi : {before * 3 / 2, before}) {
+    RECT suggested{0, 0, 1, 1};
+    SendMessageW(form_->Hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(form_->Dpi(), dpi);
+    EXPECT_EQ(form_->FormRect().width, TwipsToPixels(6000, dpi)) << dpi;
+    EXPECT_EQ(form_->FormRect().height, TwipsToPixels(4000, dpi)) << dpi;
+    EXPECT_EQ(combo->FormRect(), (Rect{TwipsToPixels(360, dpi), TwipsToPixels(960, dpi),
+                                      TwipsToPixels(1215, dpi), TwipsToPixels(315, dpi)}))
+        << dpi;
+    EXPECT_EQ(CharacterHeight(label), MulDiv(12, dpi, 72)) << dpi;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

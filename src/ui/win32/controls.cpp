@@ -294,47 +294,42 @@ void Container::PaintBackground(HDC dc) {
 
 bool Container::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
   switch (message) {
-    case WM_COMMAND:
-      if (Control* child = FromHwnd(reinterpret_cast<HWND>(lparam))) {
-        child->OnCommand(HIWORD(wparam));
-        result = 0;
-        return true;
-      }
-      return false;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      if (Control* child = FromHwnd(reinterpret_cast<HWND>(lparam))) {
-        child->OnScroll(LOWORD(wparam));
-        result = 0;
-        return true;
-      }
-      return false;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSCROLLBAR:
-      if (Control* child = FromHwnd(reinterpret_cast<HWND>(lparam))) {
-        if (HBRUSH brush = child->OnColor(reinterpret_cast<HDC>(wparam))) {
-          result = reinterpret_cast<LRESULT>(brush);
-          return true;
-        }
-      }
-      return false;
-    case WM_DRAWITEM: {
-      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      if (Control* child = FromHwnd(item->hwndItem)) {
-        child->OnDrawItem(*item);
-        result = TRUE;
-        return true;
-      }
-      return false;
-    }
     case WM_ERASEBKGND:
       PaintBackground(reinterpret_cast<HDC>(wparam));
       result = 1;
       return true;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      Control* child = FromHwnd(item->hwndItem);
+      if (child == nullptr) return false;
+      child->OnDrawItem(*item);
+      result = TRUE;
+      return true;
+    }
+    case WM_COMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR:
+      break;  // about the child in lparam
     default:
       return false;
   }
+  Control* child = FromHwnd(reinterpret_cast<HWND>(lparam));
+  if (child == nullptr) return false;
+  if (message == WM_COMMAND) {
+    child->OnCommand(HIWORD(wparam));
+  } else if (message == WM_HSCROLL || message == WM_VSCROLL) {
+    child->OnScroll(LOWORD(wparam));
+  } else {
+    HBRUSH brush = child->OnColor(reinterpret_cast<HDC>(wparam));
+    if (brush == nullptr) return false;  // the system's colours
+    result = reinterpret_cast<LRESULT>(brush);
+    return true;
+  }
+  result = 0;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

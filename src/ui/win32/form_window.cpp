@@ -76,9 +76,11 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::SizeWindow(bool centre) {
-  RECT r{0, 0, TwipsToPixels(width_twips_, dpi_), TwipsToPixels(height_twips_, dpi_)};
+  const int client_width = TwipsToPixels(width_twips_, dpi_);
+  const int client_height = TwipsToPixels(height_twips_, dpi_);
+  RECT r{0, 0, client_width, client_height};
   AdjustWindowRectExForDpi(&r, kFormStyle, FALSE, kFormExStyle, static_cast<UINT>(dpi_));
-  const int width = r.right - r.left, height = r.bottom - r.top;
+  int width = r.right - r.left, height = r.bottom - r.top;
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   int x = 0, y = 0;
   if (centre) {
@@ -92,6 +94,15 @@ void FormWindow::SizeWindow(bool centre) {
     flags |= SWP_NOMOVE;
   }
   SetWindowPos(Hwnd(), nullptr, x, y, width, height, flags);
+  // The frame may come out otherwise than computed (a caption of another height while the
+  // window's own scale is still the old one): the client area is what must be exact.
+  RECT client{};
+  GetClientRect(Hwnd(), &client);
+  if (client.right != client_width || client.bottom != client_height) {
+    width += client_width - client.right;
+    height += client_height - client.bottom;
+    SetWindowPos(Hwnd(), nullptr, 0, 0, width, height, flags | SWP_NOMOVE);
+  }
 }
 
 void FormWindow::SetIcon(std::string_view name) {
