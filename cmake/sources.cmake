@@ -158,8 +158,10 @@ set(QUORVEL_QT_TESTS
   tests/app/hostile_text_test.cpp
   tests/app/soak_test.cpp
 )
-# The Win32 controls, under Wine on a display: the Windows build only.
-set(QUORVEL_WIN32_UI_TESTS tests/ui/win32_controls_test.cpp)
+# The Win32 controls and launcher, under Wine on a display: the Windows build only. The launcher's
+# test starts the echo program.
+set(QUORVEL_WIN32_UI_TESTS tests/ui/win32_controls_test.cpp tests/ui/win32_launcher_test.cpp)
+set(QUORVEL_WIN32_ECHO_ARGS tests/ui/win32_echo_args.cpp)
 # Real sound and the real window: they need a sound server (ctest -L e2e).
 set(QUORVEL_E2E_TESTS
   tests/e2e/window_sound_test.cpp
@@ -176,7 +178,7 @@ foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_S
         QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_TEST_SUPPORT_SOURCES QUORVEL_UI_COMMON_SOURCES
         QUORVEL_FORM_SOURCES QUORVEL_UI_QT_SOURCES QUORVEL_UI_QT_INCLUDE QUORVEL_APP_MAIN
         QUORVEL_UI_WIN32_SOURCES QUORVEL_UI_WIN32_INCLUDE QUORVEL_APP_WIN32_MAIN
-        QUORVEL_WIN32_UI_TESTS QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
+        QUORVEL_WIN32_UI_TESTS QUORVEL_WIN32_ECHO_ARGS QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
         QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
         QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
         QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)

@@ -229,6 +229,8 @@ bool FormWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& 
   }
 }
 
+FormWindow* MainForm() { return g_form; }
+
 int RunMessageLoop() {
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -71,5 +71,7 @@ class FormWindow : public Container {
 
 // Runs the program's message loop until the form closes; the exit code of PostQuitMessage.
 int RunMessageLoop();
+// The program's form (the last one made that still exists), or null.
+FormWindow* MainForm();
 
 }  // namespace quorvel::ui
