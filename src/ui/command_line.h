@@ -22,7 +22,7 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line);
 // or an empty one, goes in double quotes, with its quotes and the backslashes before them
 // escaped. The first word is the program; a program name cannot hold a quote and is only
 // quoted when it holds a blank.
-//   {"C:\\Program Files\\x.exe", "a b", "q\"", "end\\"} -> "\"C:\\Program Files\\x.exe\" \"a b\" q\\\" end\\"
+//   words [C:\A B\x.exe] [a b] [q"] [end\] -> "C:\A B\x.exe" "a b" "q\"" end\ (one line)
 std::string WindowsCommandLine(const std::vector<std::string>& words);
 
 // True for an address the donation button may open on Windows: "https://" (the scheme in any

@@ -52,7 +52,8 @@ TickRule::Arm TickRule::Schedule(Clock::time_point now) const {
   // Whole milliseconds, rounded up: the expiry must not come before `due`.
   const auto wait = due > now ? std::chrono::ceil<std::chrono::milliseconds>(due - now)
                               : std::chrono::milliseconds(0);
-  return {Arm::kOnce, static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT_MAX))};
+  const auto ms = std::min<std::chrono::milliseconds::rep>(wait.count(), INT_MAX);
+  return {Arm::kOnce, static_cast<int>(ms)};
 }
 
 }  // namespace quorvel::ui

@@ -397,7 +397,8 @@ TEST_F(Win32Controls, AMissingFamilyGetsItsStandIn) {
   SelectObject(dc, old);
   ReleaseDC(label->Hwnd(), dc);
   const std::wstring got = face;
-  EXPECT_TRUE(got == L"Arial Narrow" || got == L"Liberation Sans Narrow") << std::string(got.begin(), got.end());
+  EXPECT_TRUE(got == L"Arial Narrow" || got == L"Liberation Sans Narrow")
+      << std::string(got.begin(), got.end());
   EXPECT_EQ(metrics.tmWeight, FW_BOLD);
   // 14.25 points at the screen's dots per inch: 19 pixels at 96.
   EXPECT_EQ(CharacterHeight(label), MulDiv(1425, form_->Dpi(), 7200));

@@ -83,8 +83,8 @@ TEST_F(Win32Launcher, NothingToStartIsReported) {
 
 TEST_F(Win32Launcher, OnlyAnHttpsAddressGoesToTheShell) {
   // Each of these would make the shell run or open something; none reaches it.
-  for (const char* address : {"", "calc.exe", "C:\\Windows\\notepad.exe", "file:///C:/Windows/notepad.exe",
-                              "http://quorvel.example/donate"}) {
+  for (const char* address : {"", "calc.exe", "C:\\Windows\\notepad.exe",
+                              "file:///C:/Windows/notepad.exe", "http://quorvel.example/donate"}) {
     EXPECT_FALSE(OpenAddress(address)) << address;
   }
 }

@@ -34,7 +34,8 @@ QString ToQ(const std::string& s) { return QString::fromStdString(s); }
 Picture LoadPicture(std::string_view name) {
   static const bool assets_ready = (InitAssets(), true);
   (void)assets_ready;
-  return QPixmap(QStringLiteral(":/%1.png").arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+  const QString file = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  return QPixmap(QStringLiteral(":/%1.png").arg(file));
 }
 
 void PlaceTwips(QWidget* widget, int left, int top, int width, int height) {
@@ -74,8 +75,9 @@ void RegisterFontSubstitutes() {
   // insertSubstitution keeps one entry per substitute, so repeated calls do no harm.
   for (const char* family : {"Arial Narrow", "Arial", "MS Sans Serif"}) {
     const std::string_view substitute = FontSubstitute(family);
-    QFont::insertSubstitution(QString::fromUtf8(family),
-                              QString::fromUtf8(substitute.data(), static_cast<qsizetype>(substitute.size())));
+    QFont::insertSubstitution(
+        QString::fromUtf8(family),
+        QString::fromUtf8(substitute.data(), static_cast<qsizetype>(substitute.size())));
   }
 }
 
@@ -342,7 +344,8 @@ void ScrollBar::SetMax(int max_end) { ApplyRange(ends_.Min(), max_end); }
 void ScrollBar::SetRange(int min_end, int max_end) { ApplyRange(min_end, max_end); }
 
 void ScrollBar::SetValue(int value) {
-  QScrollBar::setValue(ends_.ToPosition(ends_.Clamp(value)));  // valueChanged -> Change() only if it moved
+  // valueChanged -> Change() only if it moved
+  QScrollBar::setValue(ends_.ToPosition(ends_.Clamp(value)));
 }
 
 void ScrollBar::OnChange(std::function<void()> handler) { on_change_ = std::move(handler); }

@@ -92,11 +92,12 @@ Control::Control(Container* parent, const wchar_t* window_class, DWORD style, DW
 }
 
 Control::~Control() {
-  if (hwnd_ == nullptr) return;
-  // Detached first: whatever the destruction sends the container no longer reaches this object.
-  RemovePropW(hwnd_, kControlProperty);
-  RemoveWindowSubclass(hwnd_, &Control::SubclassProc, kSubclassId);
-  DestroyWindow(hwnd_);
+  if (hwnd_ != nullptr) {
+    // Detached first: whatever the destruction sends the container no longer reaches this object.
+    RemovePropW(hwnd_, kControlProperty);
+    RemoveWindowSubclass(hwnd_, &Control::SubclassProc, kSubclassId);
+    DestroyWindow(hwnd_);
+  }
   if (back_brush_ != nullptr) DeleteObject(back_brush_);
 }
 
@@ -112,7 +113,7 @@ Control* Control::FromHwnd(HWND hwnd) {
 }
 
 LRESULT Control::SubclassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
-                                       UINT_PTR /*id*/, DWORD_PTR data) {
+                              UINT_PTR /*id*/, DWORD_PTR data) {
   auto* control = reinterpret_cast<Control*>(data);
   if (message == WM_NCDESTROY) {
     // Windows destroys the children with their parent (the form closed): the object stays,
@@ -417,7 +418,9 @@ void ComboBox::OnCommand(WORD code) {
       // A click on the entry that was already selected changes nothing, so no CBN_SELCHANGE
       // came; the list closed on it all the same, and that is a pick.
       const auto index = SendMessageW(Hwnd(), CB_GETCURSEL, 0, 0);
-      if (dropped_ && accepted_ && !changed_since_drop_ && index != CB_ERR) Pick(static_cast<int>(index));
+      if (dropped_ && accepted_ && !changed_since_drop_ && index != CB_ERR) {
+        Pick(static_cast<int>(index));
+      }
       dropped_ = false;
       break;
     }
@@ -605,7 +608,8 @@ void TextBox::SetMaxLength(int characters) {
   max_length_ = std::max(0, characters);
   // The system's limit binds typing and pasting only, never WM_SETTEXT; a paste that would pass
   // it is refused whole (OnMessage) rather than cut.
-  SendMessageW(Hwnd(), EM_SETLIMITTEXT, static_cast<WPARAM>(max_length_ > 0 ? max_length_ : 0x7FFFFFFE), 0);
+  const int limit = max_length_ > 0 ? max_length_ : 0x7FFFFFFE;
+  SendMessageW(Hwnd(), EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
 }
 
 void TextBox::AfterLayout() {
@@ -615,8 +619,11 @@ void TextBox::AfterLayout() {
 }
 
 void TextBox::SetAlignment(Alignment alignment) {
-  LONG_PTR style = GetWindowLongPtrW(Hwnd(), GWL_STYLE) & ~static_cast<LONG_PTR>(ES_LEFT | ES_CENTER | ES_RIGHT);
-  style |= alignment == Alignment::Center ? ES_CENTER : alignment == Alignment::Right ? ES_RIGHT : ES_LEFT;
+  LONG_PTR style = GetWindowLongPtrW(Hwnd(), GWL_STYLE);
+  style &= ~static_cast<LONG_PTR>(ES_LEFT | ES_CENTER | ES_RIGHT);
+  style |= alignment == Alignment::Center  ? ES_CENTER
+           : alignment == Alignment::Right ? ES_RIGHT
+                                           : ES_LEFT;
   SetWindowLongPtrW(Hwnd(), GWL_STYLE, style);
   InvalidateRect(Hwnd(), nullptr, TRUE);
 }
@@ -692,7 +699,9 @@ void Label::OnDrawItem(const DRAWITEMSTRUCT& item) {
   SetBkMode(item.hDC, TRANSPARENT);
   SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
   UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_TOP;
-  format |= alignment_ == Alignment::Center ? DT_CENTER : alignment_ == Alignment::Right ? DT_RIGHT : DT_LEFT;
+  format |= alignment_ == Alignment::Center  ? DT_CENTER
+            : alignment_ == Alignment::Right ? DT_RIGHT
+                                             : DT_LEFT;
   RECT r = item.rcItem;
   DrawTextW(item.hDC, text.data(), static_cast<int>(text.size()), &r, format);
   SelectObject(item.hDC, old);

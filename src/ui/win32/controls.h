@@ -101,7 +101,8 @@ class Control : public Owned {
   virtual win32::Brush OnColor(win32::DeviceContext dc);
   virtual void OnDrawItem(const win32::DrawItem& item);
   // A message to the control's own window; true when handled (with `result`).
-  virtual bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam, win32::Result& result);
+  virtual bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam,
+                         win32::Result& result);
   // Places the control and sets its font again at the form's dots per inch (after a change of
   // the screen's scale, or of a container's font).
   virtual void Relayout();
@@ -133,7 +134,8 @@ class Control : public Owned {
  private:
   friend class Container;
   friend class FormWindow;
-  static win32::Result SubclassProc(win32::Window hwnd, win32::MessageId message, win32::WParam wparam, win32::LParam lparam,
+  static win32::Result SubclassProc(win32::Window hwnd, win32::MessageId message,
+                                    win32::WParam wparam, win32::LParam lparam,
                                        std::uintptr_t id, std::uintptr_t data);
   void ApplyFont();
 
@@ -175,7 +177,8 @@ class Container : public Control {
   // `owned` is being destroyed: the container no longer holds it.
   void Forget(Owned* owned);
   void Relayout() override;
-  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam, win32::Result& result) override;
+  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam,
+                 win32::Result& result) override;
 
  protected:
   using Control::Control;
@@ -311,7 +314,8 @@ class TextBox : public Control {
   void OnChange(std::function<void()> handler) { on_change_ = std::move(handler); }
 
   void OnCommand(win32::NotifyCode code) override;
-  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam, win32::Result& result) override;
+  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam,
+                 win32::Result& result) override;
 
  protected:
   void AfterLayout() override;
@@ -355,7 +359,8 @@ class Frame : public Container {
   std::string Caption() const;
   void SetCaption(const std::string& caption);
 
-  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam, win32::Result& result) override;
+  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam,
+                 win32::Result& result) override;
 
  private:
   void Paint(win32::DeviceContext dc);

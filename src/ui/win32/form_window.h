@@ -49,7 +49,8 @@ class FormWindow : public Container {
   // True when the message was used up.
   bool PreTranslate(win32::Message& message);
 
-  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam, win32::Result& result) override;
+  bool OnMessage(win32::MessageId message, win32::WParam wparam, win32::LParam lparam,
+                 win32::Result& result) override;
   void Relayout() override;
 
  private:

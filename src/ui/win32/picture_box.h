@@ -41,7 +41,8 @@ class PictureBox : public ui::Control, public Canvas {
     on_mouse_move_ = std::move(handler);
   }
 
-  bool OnMessage(ui::win32::MessageId message, ui::win32::WParam wparam, ui::win32::LParam lparam, ui::win32::Result& result) override;
+  bool OnMessage(ui::win32::MessageId message, ui::win32::WParam wparam,
+                 ui::win32::LParam lparam, ui::win32::Result& result) override;
 
  protected:
   void AfterLayout() override;

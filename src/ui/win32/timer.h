@@ -34,7 +34,8 @@ class Timer : public Owned {
   void OnTick(std::function<void()> handler) { on_tick_ = std::move(handler); }
 
  private:
-  static win32::Result WindowProc(win32::Window hwnd, win32::MessageId message, win32::WParam wparam, win32::LParam lparam);
+  static win32::Result WindowProc(win32::Window hwnd, win32::MessageId message,
+                                  win32::WParam wparam, win32::LParam lparam);
   void Apply(TickRule::Arm arm);
   void Expire();
 
