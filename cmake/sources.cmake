@@ -11,8 +11,8 @@ if(NOT QUORVEL_ROOT)
 endif()
 
 # --- quorvel_core: no Qt, no system sound API -------------------------------------------------
-# The block path and the rules around it: no threads, no capture. The web build (web/) compiles
-# these alone for WebAssembly.
+# The block path, the rules around it and the pluck measurement on it: no threads, no capture.
+# The web build (web/) compiles these alone for WebAssembly.
 set(QUORVEL_BLOCK_SOURCES
   src/support/conversions.cpp
   src/support/portable_math.cpp
@@ -30,6 +30,8 @@ set(QUORVEL_BLOCK_SOURCES
   src/presets/belt_tension.cpp
   src/audio/block_path.cpp
   src/audio/block_stream.cpp
+  src/pluck/pluck_meter.cpp
+  src/pluck/pluck_series.cpp
 )
 set(QUORVEL_CORE_SOURCES
   ${QUORVEL_BLOCK_SOURCES}
@@ -41,6 +43,7 @@ set(QUORVEL_CORE_SOURCES
 # The system's backend, one per platform: each defines the default the wave input layer opens.
 set(QUORVEL_LINUX_BACKEND_SOURCES
   src/platform/portaudio_backend.cpp
+  src/platform/portaudio_api.cpp
   src/platform/pa_thread.cpp
 )
 set(QUORVEL_WINDOWS_BACKEND_SOURCES
@@ -51,6 +54,9 @@ set(QUORVEL_WINDOWS_BACKEND_SOURCES
 # --- quorvel_test_support: the tests' and benchmarks' stand-ins, never in an installed program ---
 # The scripted backend: deterministic devices and signals, any wave input call made to fail.
 set(QUORVEL_TEST_SUPPORT_SOURCES src/platform/scripted_backend.cpp)
+# A fake PortAudio library (any call made to hang or fail, streams that end by themselves), for the
+# PortAudio backend's own tests.
+set(QUORVEL_LINUX_TEST_SUPPORT_SOURCES src/platform/fake_portaudio.cpp)
 
 # --- the window: one Form9, two toolkits ---------------------------------------------------------
 # quorvel_ui_common: what both toolkits share, plain C++ (the rules behind the bridged control
@@ -123,6 +129,8 @@ set(QUORVEL_BLOCK_TESTS
   tests/presets/belt_tension_test.cpp
   tests/audio/block_path_test.cpp
   tests/audio/block_stream_test.cpp
+  tests/pluck/pluck_meter_test.cpp
+  tests/pluck/pluck_series_test.cpp
   tests/sound/test_signals_test.cpp
 )
 set(QUORVEL_PLAIN_TESTS
@@ -132,11 +140,21 @@ set(QUORVEL_PLAIN_TESTS
   tests/platform/wave_in_test.cpp
   tests/platform/winmm_backend_test.cpp
   tests/sound/continuity_test.cpp
+  tests/sound/window_sounds_test.cpp
+)
+# Plain C++ tests of the PortAudio backend and its call thread, against the fake PortAudio: no
+# sound server, but the POSIX build only (the Windows build has no PortAudio).
+set(QUORVEL_LINUX_PLAIN_TESTS
+  tests/platform/pa_thread_test.cpp
+  tests/platform/portaudio_backend_test.cpp
 )
 # Tests of the web page's engine: natively, and as WebAssembly under node.
 set(QUORVEL_WEB_TESTS tests/web/engine_test.cpp)
 # Prints the engine's readings of the generated signals; the WebAssembly module must print the same.
 set(QUORVEL_WEB_TABLE_MAIN tests/web/block_table.cpp)
+# Writes the test sounds as WAV files for the checks that play a file: the page's tests, the window
+# under Xvfb.
+set(QUORVEL_TEST_SOUNDS_MAIN tests/sound/test_sounds.cpp)
 # Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
 set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
 # Tests of the Qt stand-ins and the window, on the offscreen platform.
@@ -175,12 +193,14 @@ set(QUORVEL_E2E_PLAIN_TESTS
 )
 
 foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES
-        QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_TEST_SUPPORT_SOURCES QUORVEL_UI_COMMON_SOURCES
-        QUORVEL_FORM_SOURCES QUORVEL_UI_QT_SOURCES QUORVEL_UI_QT_INCLUDE QUORVEL_APP_MAIN
-        QUORVEL_UI_WIN32_SOURCES QUORVEL_UI_WIN32_INCLUDE QUORVEL_APP_WIN32_MAIN
-        QUORVEL_WIN32_UI_TESTS QUORVEL_WIN32_ECHO_ARGS QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
-        QUORVEL_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
+        QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_TEST_SUPPORT_SOURCES
+        QUORVEL_LINUX_TEST_SUPPORT_SOURCES QUORVEL_UI_COMMON_SOURCES QUORVEL_FORM_SOURCES
+        QUORVEL_UI_QT_SOURCES QUORVEL_UI_QT_INCLUDE QUORVEL_APP_MAIN QUORVEL_UI_WIN32_SOURCES
+        QUORVEL_UI_WIN32_INCLUDE QUORVEL_APP_WIN32_MAIN QUORVEL_WIN32_UI_TESTS
+        QUORVEL_WIN32_ECHO_ARGS QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
+        QUORVEL_PLAIN_TESTS QUORVEL_LINUX_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS
+        QUORVEL_E2E_TESTS
         QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
-        QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN)
+        QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN QUORVEL_TEST_SOUNDS_MAIN)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")
 endforeach()

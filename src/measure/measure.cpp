@@ -99,7 +99,8 @@ bool OneOf(const std::string& text, const std::int32_t (&values)[N], std::int32_
 
 const char* kUsage =
     "usage: quorvel-measure FILE... [--model MODEL] [--position H|V] [--rate HZ] [--bins N]\n"
-    "                       [--span MM --mass G_PER_M [--tension N]] [--json]\n"
+    "                       [--plucks K] [--tolerance HZ]\n"
+    "                       [--span MM --mass G_PER_M [--tension N] [--unit N|lbf|kgf]] [--json]\n"
     "       quorvel-measure --list-models | --help\n";
 
 std::string PositionText(std::int16_t pos_h) { return pos_h == 1 ? "H" : "V"; }
@@ -115,6 +116,8 @@ constexpr BeltFigure kMassFigure{"--mass", "a mass in grams per metre", kMinMass
                                  kMaxMassGPerM};
 constexpr BeltFigure kTensionFigure{"--tension", "a tension in newtons", kMinTensionN,
                                     kMaxTensionN};
+constexpr BeltFigure kToleranceFigure{"--tolerance", "a tolerance in hertz", kMinToleranceHz,
+                                      kMaxToleranceHz};
 
 bool ReadFigure(const BeltFigure& f, const std::string& text, std::optional<double>& out,
                 std::string& error) {
@@ -135,6 +138,13 @@ std::string SpanText(const Options& o) {
 
 BeltSpan SpanOf(const Options& o) { return BeltSpanFromMmAndGPerM(*o.span_mm, *o.mass_g_per_m); }
 
+// A tension in the unit asked for, to a tenth: "86.6 N", "19.5 lbf".
+std::string TensionText(double tension_n, TensionUnit unit) {
+  return Fixed(TensionInUnit(tension_n, unit), 1) + " " + TensionUnitSymbol(unit);
+}
+
+constexpr const char* kUnitSymbols = "N, lbf, kgf";
+
 // Code points of a UTF-8 text, for lining up a table's columns.
 std::size_t Width(const std::string& s) {
   return static_cast<std::size_t>(
@@ -153,6 +163,7 @@ std::mutex& BlockPathLock() {
 bool ParseOptions(std::span<const std::string> args, Options& o, std::string& error,
                   bool& usage_helps) {
   usage_helps = false;
+  bool unit_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     std::string value;
@@ -174,7 +185,8 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
 
     const bool takes_value = arg == "--model" || arg == "--position" || arg == "--rate" ||
                              arg == "--bins" || arg == "--span" || arg == "--mass" ||
-                             arg == "--tension";
+                             arg == "--tension" || arg == "--plucks" || arg == "--tolerance" ||
+                             arg == "--unit";
     const bool is_flag =
         arg == "--json" || arg == "--list-models" || arg == "--help";
     if (!takes_value && !is_flag) {
@@ -236,6 +248,26 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
       if (!ReadFigure(kMassFigure, value, o.mass_g_per_m, error)) return false;
     } else if (arg == "--tension") {
       if (!ReadFigure(kTensionFigure, value, o.tension_n, error)) return false;
+    } else if (arg == "--plucks") {
+      std::int64_t k = 0;
+      if (!WholeNumber(value, k) || k < kMinSeriesPlucks || k > kMaxSeriesPlucks) {
+        error = "--plucks: \"" + value + "\" is not a number of plucks from " +
+                std::to_string(kMinSeriesPlucks) + " to " + std::to_string(kMaxSeriesPlucks);
+        return false;
+      }
+      o.plucks = static_cast<int>(k);
+    } else if (arg == "--tolerance") {
+      std::optional<double> tolerance;
+      if (!ReadFigure(kToleranceFigure, value, tolerance, error)) return false;
+      o.tolerance_hz = *tolerance;
+    } else if (arg == "--unit") {
+      const std::optional<TensionUnit> unit = TensionUnitFromSymbol(value);
+      if (!unit) {
+        error = "--unit: \"" + value + "\" is none of " + kUnitSymbols;
+        return false;
+      }
+      o.unit = *unit;
+      unit_given = true;
     }
   }
   // The string law needs both belt figures; neither means anything alone.
@@ -249,6 +281,10 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
   }
   if (o.tension_n && !o.span_mm) {
     error = "--tension: needs --span and --mass (the belt's span in mm and mass in g/m)";
+    return false;
+  }
+  if (unit_given && !o.span_mm) {
+    error = "--unit: needs --span and --mass (without them no tension is given)";
     return false;
   }
   if (o.files.empty() && !o.help && !o.list_models) {
@@ -268,6 +304,8 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurem
   if (!resampler.ok()) return false;
 
   BlockStream stream(rate, bins);
+  PluckMeter plucks(rate, bins);
+  const auto on_pluck = [&](const PluckReading& pluck) { m.plucks.push_back(pluck); };
   const auto sink = [&](std::span<const std::int16_t> samples) {
     m.samples += static_cast<std::int64_t>(samples.size());
     const std::lock_guard one_at_a_time(BlockPathLock());
@@ -279,8 +317,14 @@ bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurem
           .reading = reading,
       });
     });
+    plucks.Push(samples, on_pluck);
   };
   const Conversion c = ConvertSound(source, resampler, sink);
+  {
+    const std::lock_guard one_at_a_time(BlockPathLock());
+    plucks.Finish(on_pluck);
+  }
+  m.ignored_onsets = plucks.ignored_onsets();
   m.file_frames = c.file_frames;
   m.read_error = c.read_error;
   m.dropped_samples = static_cast<std::int64_t>(stream.pending());
@@ -332,6 +376,63 @@ Verdict Judge(const Options& o, const Measurement& m) {
   return v;
 }
 
+SeriesVerdict JudgePlucks(const Options& o, const Measurement& m) {
+  SeriesVerdict v;
+  v.series = Summarise(m.plucks, o.plucks, o.tolerance_hz);
+  if (v.series.count == 0) return v;
+  const double target_hz = TargetOf(o).hz;
+  v.band = JudgeBand(v.series.mean_hz, target_hz, o.tolerance_hz);
+  v.advice = BandAdvice(v.series.mean_hz, target_hz, o.tolerance_hz);
+  if (o.span_mm && o.mass_g_per_m) v.tension_n = BeltTensionN(SpanOf(o), v.series.mean_hz);
+  v.hint = SummariseHints(m.plucks, o.plucks, target_hz);
+  return v;
+}
+
+namespace {
+
+// "f/2" or "f/3": which part of the reading a hint names.
+std::string HintFraction(double estimate_hz, double hint_hz) {
+  return "f/" + std::to_string(std::lround(estimate_hz / hint_hz));
+}
+
+// One pluck's line: "pluck 1 at 0.988 s: 123 Hz (estimate 124.00 Hz), level 44.3 dB, no
+// overload", then what to watch for.
+std::string PluckLine(std::size_t number, const PluckReading& p, double target_hz,
+                      std::int32_t rate) {
+  const BlockReading& r = p.reading;
+  std::string line = "pluck " + std::to_string(number) + " at " + Fixed(p.time_s, 3) + " s: " +
+                     r.readout + " Hz" +
+                     (r.has_estimate() ? " (estimate " + Fixed(r.estimate_hz, 2) + " Hz)"
+                                       : kNoEstimateText) +
+                     ", level " + Fixed(r.peak_level_db, 1) + " dB" +
+                     (p.overload() ? ", overload" : ", no overload");
+  const std::string measured = Fixed(static_cast<double>(p.measured_samples) / rate, 3) + " s";
+  if (p.end == PluckEnd::kNextPluck) line += ", cut short by the next pluck after " + measured;
+  if (p.end == PluckEnd::kStreamEnd) line += ", cut short by the recording's end after " + measured;
+  if (!p.clear) line += ", not clear of the noise";
+  if (const auto hint = HarmonicHintHz(p, target_hz))
+    line += "; the belt may ring at " + Fixed(*hint, 1) + " Hz (" +
+            HintFraction(r.estimate_hz, *hint) + ")";
+  return line;
+}
+
+// "series of the latest 3 plucks: mean 124.00 Hz, spread 0.05 Hz: steady"
+std::string SeriesLine(const Options& o, const SeriesVerdict& v) {
+  const SeriesSummary& s = v.series;
+  if (s.count == 0) return "series: no pluck with a clear peak in 55..200 Hz: pluck again";
+  std::string line = s.count == s.wanted
+                         ? "series of the latest " + std::to_string(s.count) +
+                               (s.count == 1 ? " pluck" : " plucks")
+                         : "series of " + std::to_string(s.count) +
+                               (s.count == 1 ? " pluck (" : " plucks (") +
+                               std::to_string(s.wanted) + " wanted)";
+  line += ": mean " + Fixed(s.mean_hz, 2) + " Hz, spread " + Fixed(s.spread_hz, 2) + " Hz";
+  if (s.spread_hz > o.tolerance_hz) line += " (more than " + Shortest(o.tolerance_hz) + " Hz)";
+  return line + ": " + SeriesWord(s);
+}
+
+}  // namespace
+
 void WriteText(std::ostream& out, const std::string& file, const Options& o,
                const Measurement& m) {
   out << file << ": " << m.file_rate << " Hz, " << m.channels
@@ -369,10 +470,33 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
   }
   if (v.reading_tension_n) {
     out << SpanText(o) << ": tension ";
-    if (v.tension_n) out << Fixed(*v.tension_n, 1) << " N from the estimate, ";
-    out << Fixed(*v.reading_tension_n, 1) << " N from the reading " << v.reading_hz << " Hz\n";
+    if (v.tension_n) out << TensionText(*v.tension_n, o.unit) << " from the estimate, ";
+    out << TensionText(*v.reading_tension_n, o.unit) << " from the reading " << v.reading_hz
+        << " Hz\n";
   }
   out << v.advice << "\n";
+
+  if (m.plucks.empty()) {
+    out << "no pluck found\n";
+    return;
+  }
+  for (std::size_t i = 0; i < m.plucks.size(); ++i)
+    out << PluckLine(i + 1, m.plucks[i], v.target.hz, o.rate) << "\n";
+  const SeriesVerdict series = JudgePlucks(o, m);
+  out << SeriesLine(o, series) << "\n";
+  if (series.series.count == 0) return;
+  out << series.advice << "\n";
+  if (series.hint.count > 0) {
+    // The reading stays the strongest peak; the hint says what it may be a harmonic of.
+    out << "hint: by " << series.hint.count << " of the " << series.series.count
+        << (series.series.count == 1 ? " pluck" : " plucks") << " the belt may ring at "
+        << HintFraction(series.series.mean_hz, series.hint.mean_hz) << ", "
+        << Fixed(series.hint.mean_hz, 1) << " Hz, not " << Fixed(series.series.mean_hz, 1)
+        << " Hz\n";
+  }
+  if (series.tension_n)
+    out << SpanText(o) << ": tension " << TensionText(*series.tension_n, o.unit)
+        << " from the mean\n";
 }
 
 void WriteTable(std::ostream& out, const Options& o, const std::vector<FileReport>& reports) {
@@ -380,18 +504,24 @@ void WriteTable(std::ostream& out, const Options& o, const std::vector<FileRepor
   std::vector<std::vector<std::string>> rows;
   rows.push_back({"file", "reading", "estimate", "level"});
   if (tension) rows.back().push_back("tension");
+  rows.back().push_back("plucks");
   rows.back().push_back("advice");
   for (const FileReport& r : reports) {
     std::vector<std::string> row{r.file};
     if (!r.error.empty()) {
-      row.insert(row.end(), tension ? 4 : 3, "-");
+      row.insert(row.end(), tension ? 5 : 4, "-");
       row.push_back("not measured: " + r.error);
     } else {
       const Verdict v = Judge(o, r.m);
       row.push_back(std::to_string(v.reading_hz) + " Hz");
       row.push_back(v.estimate_hz ? Fixed(*v.estimate_hz, 2) + " Hz" : "-");
       row.push_back(Fixed(v.best->reading.peak_level_db, 1) + " dB");
-      if (tension) row.push_back(v.tension_n ? Fixed(*v.tension_n, 1) + " N" : "-");
+      if (tension) row.push_back(v.tension_n ? TensionText(*v.tension_n, o.unit) : "-");
+      // The series in brief: how many plucks, their mean, steady or not.
+      const SeriesSummary s = JudgePlucks(o, r.m).series;
+      row.push_back(s.count == 0 ? "none"
+                                 : std::to_string(s.count) + " at " + Fixed(s.mean_hz, 2) +
+                                       " Hz, " + SeriesWord(s));
       row.push_back(v.advice);
     }
     rows.push_back(std::move(row));
@@ -454,7 +584,36 @@ std::string JsonObject(const std::string& file, const Options& o, const Measurem
       << ",\n";
   out << in << "\"tension_n\": " << (v.tension_n ? Fixed(*v.tension_n, 4) : "null") << ",\n";
   out << in << "\"difference_hz\": " << difference << ",\n";
-  out << in << "\"advice\": " << JsonString(v.advice) << "\n";
+  out << in << "\"advice\": " << JsonString(v.advice) << ",\n";
+  out << in << "\"plucks\": [" << (m.plucks.empty() ? "" : "\n");
+  for (std::size_t i = 0; i < m.plucks.size(); ++i) {
+    const PluckReading& p = m.plucks[i];
+    const std::optional<double> hint = HarmonicHintHz(p, v.target.hz);
+    out << in << "  {\"time_s\": " << Fixed(p.time_s, 6) << ", \"reading_hz\": " << p.reading_hz()
+        << ", \"estimate_hz\": "
+        << (p.reading.has_estimate() ? Fixed(p.reading.estimate_hz, 4) : "null")
+        << ", \"level_db\": " << Fixed(p.reading.peak_level_db, 3)
+        << ", \"harmonic_hint_hz\": " << (hint ? Fixed(*hint, 4) : "null")
+        << ", \"overload\": " << (p.overload() ? "true" : "false")
+        << ", \"clear\": " << (p.clear ? "true" : "false")
+        << ", \"cut_short\": " << (p.cut_short() ? "true" : "false")
+        << ", \"measured_s\": " << Fixed(static_cast<double>(p.measured_samples) / o.rate, 6)
+        << ", \"in_series\": " << (CountsInSeries(p) ? "true" : "false") << "}"
+        << (i + 1 < m.plucks.size() ? ",\n" : "\n" + in);
+  }
+  out << "],\n";
+  const SeriesVerdict series = JudgePlucks(o, m);
+  const SeriesSummary& s = series.series;
+  out << in << "\"series\": {\"count\": " << s.count << ", \"wanted\": " << s.wanted
+      << ", \"mean_hz\": " << (s.count > 0 ? Fixed(s.mean_hz, 4) : "null")
+      << ", \"spread_hz\": " << (s.count > 0 ? Fixed(s.spread_hz, 4) : "null")
+      << ", \"verdict\": \"" << SeriesWord(s) << "\""
+      << ", \"tolerance_hz\": " << Shortest(o.tolerance_hz)
+      << ", \"band\": " << (series.band ? JsonString(BandWord(*series.band)) : "null")
+      << ", \"advice\": " << (series.band ? JsonString(series.advice) : "null")
+      << ", \"tension_n\": " << (series.tension_n ? Fixed(*series.tension_n, 4) : "null")
+      << ", \"harmonic_hint_hz\": "
+      << (series.hint.count > 0 ? Fixed(series.hint.mean_hz, 4) : "null") << "}\n";
   out << indent << "}";
   return out.str();
 }
@@ -538,8 +697,10 @@ void WriteHelp(std::ostream& out) {
          "Measures recordings of a plucked timing belt the way the Quorvel window measures the\n"
          "microphone: the sound is mixed to mono, resampled to the measuring rate, cut into\n"
          "blocks and each block's strongest frequency above 55 Hz is read in whole hertz.\n"
-         "Several files are measured side by side and reported in the order given, then\n"
-         "summed up in one table.\n"
+         "Then each pluck (a sudden rise of the sound) is measured once, on a block of its own\n"
+         "that starts just after it, and the latest plucks are averaged and judged against the\n"
+         "target plus or minus the tolerance. Several files are measured side by side and\n"
+         "reported in the order given, then summed up in one table.\n"
          "\n"
          "  --model MODEL     bike model: its entry text or its index (default " +
              std::to_string(kStartModel) + ", \"" + kBeltPresets[kStartModel].model +
@@ -549,6 +710,14 @@ void WriteHelp(std::ostream& out) {
              ListText(kSampleRates) + " (default " + std::to_string(kStartSampleRate) + ")\n"
              "  --bins N          block length: " +
              ListText(kFftLengths) + " (default " + std::to_string(kStartFftLength) + ")\n"
+             "  --plucks K        the series averages the latest K plucks, " +
+             std::to_string(kMinSeriesPlucks) + " to " + std::to_string(kMaxSeriesPlucks) +
+             " (default " + std::to_string(kDefaultSeriesPlucks) +
+             ")\n"
+             "  --tolerance HZ    the band is the target plus or minus this, and a series whose\n"
+             "                    plucks spread wider says \"pluck again\" (" +
+             Shortest(kMinToleranceHz) + " to " + Shortest(kMaxToleranceHz) + ", default " +
+             Shortest(kDefaultToleranceHz) + ")\n"
              "  --span MM         the belt's free span in millimetres (" +
              Shortest(kMinSpanMm) + " to " + Shortest(kMaxSpanMm) +
              "), with --mass:\n"
@@ -560,6 +729,8 @@ void WriteHelp(std::ostream& out) {
              "                    tension (" +
              Shortest(kMinTensionN) + " to " + Shortest(kMaxTensionN) +
              " N) instead of the model's\n"
+             "  --unit N|lbf|kgf  with --span and --mass: the unit the tensions are printed in\n"
+             "                    (default N; --tension and JSON stay in newtons)\n"
              "  --json            JSON instead of text: one object, an array for several files\n"
              "  --list-models     print the models and their targets\n"
              "  --help            print this help\n"

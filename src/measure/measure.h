@@ -1,7 +1,9 @@
 // quorvel-measure: reads recordings, runs each block through the window's block path and reports
 // the readings, the strongest block, the target (the model's, or one from a belt tension), the
-// tension the reading means and what to do about the belt; several files at once, with a table.
-// No Qt: it links the core and the two sound libraries only.
+// tension the reading means and what to do about the belt; then each pluck found in the recording,
+// measured on its own window, and the series of the latest plucks against the band around the
+// target. Several files at once, with a table. No Qt: it links the core and the two sound
+// libraries only.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,10 @@
 
 #include "audio/block_path.h"
 #include "measure/sound_source.h"
+#include "pluck/pluck_meter.h"
+#include "pluck/pluck_series.h"
+#include "presets/belt_advice.h"
+#include "presets/belt_tension.h"
 #include "presets/start_settings.h"
 
 namespace quorvel::measure {
@@ -30,6 +36,11 @@ struct Options {
   // The belt's span in mm and its mass in g/m (--span, --mass, always both): the reading is then
   // also given as a tension. With them, --tension in N replaces the model's target.
   std::optional<double> span_mm, mass_g_per_m, tension_n;
+  // The unit tensions are printed in (--unit, with --span and --mass); --tension and JSON stay in
+  // newtons.
+  TensionUnit unit = TensionUnit::kNewton;
+  int plucks = kDefaultSeriesPlucks;          // --plucks K: the series' length, 1..10
+  double tolerance_hz = kDefaultToleranceHz;  // --tolerance HZ: the band's half width
   bool json = false;
   bool list_models = false;
   bool help = false;
@@ -56,9 +67,13 @@ struct Measurement {
   std::vector<BlockLine> blocks;
   std::int64_t dropped_samples = 0;  // the short last block, not measured
   std::string read_error;          // reading stopped early on damaged data
+  std::vector<PluckReading> plucks;  // in order of onset; times in the converted recording
+  std::int64_t ignored_onsets = 0;   // sudden sounds without a peak in 55..200 Hz
 };
 
-// Converts `source` to `rate` and measures every whole block of `bins` samples. Returns false
+// Converts `source` to `rate` and measures every whole block of `bins` samples, and every pluck on
+// its own window of `bins` samples (a pluck that the recording's end cuts short on what it has).
+// Returns false
 // with `error` set (without the file name) when not one whole block results or the converter
 // fails. Safe to call from several threads at once (each with its own source).
 bool Measure(SoundSource& source, std::int32_t rate, std::int32_t bins, Measurement& m,
@@ -87,6 +102,16 @@ struct Verdict {
 };
 // `m` has at least one block (Measure guarantees it).
 Verdict Judge(const Options& o, const Measurement& m);
+
+// What the plucks of one recording say together, worked out once for the text, the table and JSON.
+struct SeriesVerdict {
+  SeriesSummary series;             // the latest o.plucks plucks that count
+  std::optional<BandVerdict> band;  // their mean against target +/- tolerance; none without one
+  std::string advice;               // BandAdvice on the mean; "" without a pluck in the series
+  std::optional<double> tension_n;  // from the mean, with --span and --mass
+  SeriesHint hint;                  // the harmonic hints among the series' plucks
+};
+SeriesVerdict JudgePlucks(const Options& o, const Measurement& m);
 
 // One file's outcome.
 struct FileReport {

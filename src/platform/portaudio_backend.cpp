@@ -1,14 +1,7 @@
 #include "platform/portaudio_backend.h"
 
-#include <alsa/asoundlib.h>
-#include <jack/jack.h>
-#include <portaudio.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,9 +12,7 @@
 #include <vector>
 
 #include "platform/pa_thread.h"
-
-// PortAudio's own messages (linked statically for this; no installed header declares it).
-extern "C" void PaUtil_SetDebugPrintFunction(void (*print)(const char* message));
+#include "platform/portaudio_api.h"
 
 namespace quorvel::platform {
 namespace {
@@ -115,46 +106,6 @@ struct Capture {
   }
 };
 
-// Probing the sound system makes ALSA and JACK report every card, plug-in and server they do not
-// find; on a terminal that is dozens of lines of noise before the window appears. A dying server
-// makes PortAudio report each ALSA call that failed. These messages are shown only with
-// QUORVEL_DEBUG_AUDIO set. Real failures still reach the user as the error codes of the wave input
-// calls.
-bool DebugAudio() {
-  const char* v = std::getenv("QUORVEL_DEBUG_AUDIO");
-  return v != nullptr && *v != '\0' && std::string(v) != "0";
-}
-
-void AlsaMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
-  if (!DebugAudio()) return;
-  std::fprintf(stderr, "ALSA %s:%d (%s) ", file, line, function);
-  va_list args;
-  va_start(args, fmt);
-  std::vfprintf(stderr, fmt, args);
-  va_end(args);
-  if (err != 0) std::fprintf(stderr, ": %s", snd_strerror(err));
-  std::fputc('\n', stderr);
-}
-
-void JackMessage(const char* message) {
-  if (DebugAudio()) std::fprintf(stderr, "JACK %s\n", message);
-}
-
-// PortAudio's lines end in their own newline.
-void PortAudioMessage(const char* message) {
-  if (DebugAudio()) std::fprintf(stderr, "PortAudio %s", message);
-}
-
-// Before PortAudio starts: route the messages, and never let the JACK probe start a server.
-void QuietSoundSystem() {
-  PaUtil_SetDebugPrintFunction(&PortAudioMessage);
-  snd_lib_error_set_handler(&AlsaMessage);
-  jack_set_error_function(&JackMessage);
-  jack_set_info_function(&JackMessage);
-  setenv("JACK_NO_START_SERVER", "1", 0);
-  setenv("JACK_NO_AUDIO_RESERVATION", "1", 0);
-}
-
 MMRESULT FromPaError(PaError e) {
   switch (e) {
     case paNoError: return MMSYSERR_NOERROR;
@@ -224,7 +175,8 @@ struct DeviceList {
 class PortAudioBackend final : public WaveInBackend,
                                public std::enable_shared_from_this<PortAudioBackend> {
  public:
-  PortAudioBackend() : coordinator_([this] { Coordinate(); }) {}
+  explicit PortAudioBackend(std::shared_ptr<PortAudioApi> api)
+      : api_(std::move(api)), coordinator_([this] { Coordinate(); }) {}
 
   ~PortAudioBackend() override {
     {
@@ -237,9 +189,9 @@ class PortAudioBackend final : public WaveInBackend,
     // coordinator left running (a frozen server) keeps the queue: then PortAudio is not
     // terminated, and the call thread is left to itself.
     if (parked_) closing_.push_back(std::move(parked_));
-    for (auto& c : closing_) pa_.Post([c] { CloseNow(*c); });
+    for (auto& c : closing_) pa_.Post([api = api_, c] { CloseNow(*api, *c); });
     if (initialized_ && !wedged_ && !busy_)
-      pa_.Run([] { Pa_Terminate(); }, std::chrono::milliseconds(kCallLimitMillis));
+      pa_.Run([api = api_] { api->Terminate(); }, std::chrono::milliseconds(kCallLimitMillis));
   }
 
   bool OpensInBackground() const override { return true; }
@@ -340,7 +292,7 @@ class PortAudioBackend final : public WaveInBackend,
     if (!closing_.empty()) {
       std::shared_ptr<Capture> c = std::move(closing_.front());
       closing_.erase(closing_.begin());
-      if (Call(lock, [c] { CloseNow(*c); })) stats_.streams_closed++;
+      if (Call(lock, [api = api_, c] { CloseNow(*api, *c); })) stats_.streams_closed++;
       return true;
     }
     if (parked_ && (parked_->ended ||
@@ -454,7 +406,8 @@ class PortAudioBackend final : public WaveInBackend,
   bool IsActive(Lock& lock, const std::shared_ptr<Capture>& c) {
     auto active = std::make_shared<PaError>(0);
     PaStream* stream = c->stream;
-    if (!Call(lock, [stream, active] { *active = Pa_IsStreamActive(stream); })) return false;
+    if (!Call(lock, [api = api_, stream, active] { *active = api->IsStreamActive(stream); }))
+      return false;
     return *active == 1;
   }
 
@@ -495,20 +448,23 @@ class PortAudioBackend final : public WaveInBackend,
     c->rate = r->rate;
     c->shared = shared_;
     auto result = std::make_shared<PaError>(paNoError);
-    const bool returned = Call(lock, [c, result] {
-      const PaDeviceInfo* info = Pa_GetDeviceInfo(c->device);
+    const bool returned = Call(lock, [api = api_, c, result] {
+      const PaDeviceInfo* info = api->GetDeviceInfo(c->device);
       PaStreamParameters params{};
       params.device = c->device;
       params.channelCount = 1;
       params.sampleFormat = paInt16;
       params.suggestedLatency = info ? info->defaultLowInputLatency : 0.02;
-      *result = Pa_OpenStream(&c->stream, &params, nullptr, c->rate,
-                              paFramesPerBufferUnspecified, paClipOff, &Capture::Callback,
-                              c.get());
-      if (*result == paNoError) Pa_SetStreamFinishedCallback(c->stream, &Capture::Finished);
+      *result = api->OpenStream(&c->stream, &params, c->rate, paFramesPerBufferUnspecified,
+                                paClipOff, &Capture::Callback, c.get());
+      if (*result == paNoError) api->SetStreamFinishedCallback(c->stream, &Capture::Finished);
     });
-    // Only the backend's end gives up on an open; the stream it may still make stays unused.
-    if (!returned) return;
+    // Only the backend's end gives up on an open. The stream it may still make is closed by the
+    // close queued behind it on the call thread.
+    if (!returned) {
+      closing_.push_back(std::move(c));
+      return;
+    }
     if (*result == paNoError) {
       stats_.streams_opened++;
       AttachLocked(r, std::move(c));
@@ -536,9 +492,14 @@ class PortAudioBackend final : public WaveInBackend,
       return;
     }
     auto result = std::make_shared<PaError>(paNoError);
-    if (!Call(lock, [c, result] { *result = Pa_StartStream(c->stream); },
+    if (!Call(lock, [api = api_, c, result] { *result = api->StartStream(c->stream); },
               std::chrono::milliseconds(kCallLimitMillis))) {
-      if (quitting_) return;
+      if (quitting_) {
+        // The backend ends: the close queued behind the start stops the stream if the start
+        // returns after all, before the capture its callback uses is freed.
+        closing_.push_back(std::move(c));
+        return;
+      }
       // A stream opened just before its server died never returns from its start (its callback
       // thread ends holding the lock the start waits for). Leave it there for good; PortAudio is
       // never terminated under it, and the other calls go on on a new thread.
@@ -563,10 +524,10 @@ class PortAudioBackend final : public WaveInBackend,
     list_wanted_ = false;
     if (initialized_) {
       initialized_ = false;
-      if (!Call(lock, [] { Pa_Terminate(); })) return;
+      if (!Call(lock, [api = api_] { api->Terminate(); })) return;
     }
     auto list = std::make_shared<DeviceList>();
-    if (!Call(lock, [list] { *list = ReadDevices(); })) return;
+    if (!Call(lock, [api = api_, list] { *list = ReadDevices(*api); })) return;
     initialized_ = list->initialized;
     if (initialized_) stats_.initializations++;
     inputs_ = std::move(list->inputs);
@@ -577,13 +538,13 @@ class PortAudioBackend final : public WaveInBackend,
   }
 
   // On the PortAudio thread: Pa_Initialize and the input devices, the default one first.
-  static DeviceList ReadDevices() {
+  static DeviceList ReadDevices(PortAudioApi& api) {
     DeviceList list;
-    if (Pa_Initialize() != paNoError) return list;
+    if (api.Initialize() != paNoError) return list;
     list.initialized = true;
-    const PaDeviceIndex default_input = Pa_GetDefaultInputDevice();
-    auto add = [&list](PaDeviceIndex i) {
-      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    const PaDeviceIndex default_input = api.GetDefaultInputDevice();
+    auto add = [&api, &list](PaDeviceIndex i) {
+      const PaDeviceInfo* info = api.GetDeviceInfo(i);
       if (info == nullptr || info->maxInputChannels < 1) return;
       list.inputs.push_back(i);
       std::string name = info->name ? info->name : "";
@@ -591,21 +552,22 @@ class PortAudioBackend final : public WaveInBackend,
       list.names.push_back(std::move(name));
     };
     if (default_input != paNoDevice) add(default_input);
-    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i)
+    for (PaDeviceIndex i = 0, n = api.GetDeviceCount(); i < n; ++i)
       if (i != default_input) add(i);
     return list;
   }
 
-  // On the PortAudio thread.
-  static void CloseNow(Capture& c) {
+  // On the PortAudio thread. A capture whose open did not succeed has no stream.
+  static void CloseNow(PortAudioApi& api, Capture& c) {
     c.sink.Take();
-    if (c.started) Pa_AbortStream(c.stream);
-    Pa_CloseStream(c.stream);
+    if (c.stream == nullptr) return;
+    if (c.started) api.AbortStream(c.stream);
+    api.CloseStream(c.stream);
   }
 
-  // Probing the sound system's messages are routed before the first start, on the creating thread
-  // (setenv is not safe beside other threads' getenv).
-  const bool quiet_ = (QuietSoundSystem(), true);
+  // Every call goes through it; the calls queued on pa_ hold it too, since they may outlive the
+  // backend (a call left running at the end).
+  const std::shared_ptr<PortAudioApi> api_;
   PaThread pa_;               // every PortAudio call but the callback; outlives the coordinator
   const std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   std::mutex& mutex_ = shared_->mutex;  // guards everything below; never held
@@ -642,8 +604,12 @@ MMRESULT PortAudioStream::Stop() {
 
 }  // namespace
 
+std::shared_ptr<WaveInBackend> CreatePortAudioBackend(std::shared_ptr<PortAudioApi> api) {
+  return std::make_shared<PortAudioBackend>(std::move(api));
+}
+
 std::shared_ptr<WaveInBackend> CreatePortAudioBackend() {
-  return std::make_shared<PortAudioBackend>();
+  return CreatePortAudioBackend(CreatePortAudioApi());
 }
 
 std::shared_ptr<WaveInBackend> CreateSystemBackend() { return CreatePortAudioBackend(); }

@@ -24,6 +24,9 @@
 // The device list is PortAudio's, read when it starts. When the list has no input, or an open
 // fails, or a stream died, and no stream is open (a parked one is closed first), PortAudio is
 // terminated and started again, so a sound server or a microphone that appeared since is found.
+//
+// Every PortAudio call goes through PortAudioApi (portaudio_api.h): the library itself, or in the
+// backend's own tests a fake that hangs, fails and ends streams on demand.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,8 @@
 #include "platform/wave_backend.h"
 
 namespace quorvel::platform {
+
+class PortAudioApi;  // portaudio_api.h
 
 // How long a closed stream stays parked before it is really closed, in milliseconds.
 inline constexpr int kParkMillis = 300;
@@ -43,9 +48,11 @@ inline constexpr int kCallLimitMillis = 500;
 // Longest wait of a device query for the first device list (the window's start-up).
 inline constexpr int kListLimitMillis = 2000;
 
-// Creates the PortAudio backend. PortAudio is initialised on first use and terminated when the
-// backend is destroyed.
+// Creates the PortAudio backend over the library itself. PortAudio is initialised on first use
+// and terminated when the backend is destroyed.
 std::shared_ptr<WaveInBackend> CreatePortAudioBackend();
+// The same backend making its PortAudio calls through `api` (a test's fake).
+std::shared_ptr<WaveInBackend> CreatePortAudioBackend(std::shared_ptr<PortAudioApi> api);
 
 // Counters of the PortAudio backend, for diagnostics and the benchmark. All are totals since the
 // backend was created.

@@ -19,13 +19,25 @@ std::string FixedText(long long units, int decimals, bool drop_zero_fraction) {
   return text + "." + std::string(static_cast<std::size_t>(decimals) - digits.size(), '0') + digits;
 }
 
-// The one place for the words. Reading and target in steps of 10^-decimals.
-std::string AdviceText(long long reading, long long target, int decimals) {
-  const std::string head = FixedText(reading, decimals, false) + " Hz, target " +
-                           FixedText(target, decimals, true) + ": ";
+// Tenths of a hertz, as the finer lines print them.
+long long Tenths(double hz) { return std::llround(hz * 10); }
+
+// The one place for the words. Reading, target and the band's tolerance (negative: no band) in
+// steps of 10^-decimals; a difference within the band says "in band" instead of what to turn.
+std::string AdviceText(long long reading, long long target, int decimals,
+                       long long tolerance = -1) {
+  std::string head = FixedText(reading, decimals, false) + " Hz, target " +
+                     FixedText(target, decimals, true);
+  if (tolerance >= 0) head += " \u00b1 " + FixedText(tolerance, decimals, true);
+  head += ": ";
   const long long d = reading - target;
-  if (d > 0) return head + FixedText(d, decimals, false) + " Hz above, slacken the belt";
-  if (d < 0) return head + FixedText(-d, decimals, false) + " Hz below, tighten the belt";
+  const char* in_band = ", in band";
+  if (d > 0)
+    return head + FixedText(d, decimals, false) + " Hz above" +
+           (d <= tolerance ? in_band : ", slacken the belt");
+  if (d < 0)
+    return head + FixedText(-d, decimals, false) + " Hz below" +
+           (-d <= tolerance ? in_band : ", tighten the belt");
   return head + "on target";
 }
 
@@ -34,7 +46,27 @@ std::string AdviceText(long long reading, long long target, int decimals) {
 std::string Advice(int reading_hz, int target_hz) { return AdviceText(reading_hz, target_hz, 0); }
 
 std::string EstimateAdvice(double estimate_hz, double target_hz) {
-  return AdviceText(std::llround(estimate_hz * 10), std::llround(target_hz * 10), 1);
+  return AdviceText(Tenths(estimate_hz), Tenths(target_hz), 1);
+}
+
+BandVerdict JudgeBand(double hz, double target_hz, double tolerance_hz) {
+  const long long d = Tenths(hz) - Tenths(target_hz), tolerance = Tenths(tolerance_hz);
+  if (d > tolerance) return BandVerdict::kHigh;
+  if (d < -tolerance) return BandVerdict::kLow;
+  return BandVerdict::kInBand;
+}
+
+const char* BandWord(BandVerdict verdict) {
+  switch (verdict) {
+    case BandVerdict::kLow: return "low";
+    case BandVerdict::kInBand: return "in band";
+    case BandVerdict::kHigh: return "high";
+  }
+  return "";
+}
+
+std::string BandAdvice(double hz, double target_hz, double tolerance_hz) {
+  return AdviceText(Tenths(hz), Tenths(target_hz), 1, Tenths(tolerance_hz));
 }
 
 }  // namespace quorvel

@@ -21,4 +21,23 @@ std::string Advice(int reading_hz, int target_hz);
 // Both must be finite and within +/-1e9 Hz.
 std::string EstimateAdvice(double estimate_hz, double target_hz);
 
+// Where a frequency lies against a band, target +/- tolerance.
+enum class BandVerdict { kLow, kInBand, kHigh };
+
+// Judged as the advice line reads: frequency, target and tolerance rounded to 0.1 Hz first, so
+// "in band" holds exactly when the printed difference is at most the printed tolerance.
+// (111.96, 110, 2) -> kInBand (112.0 is 2.0 above), (112.06, 110, 2) -> kHigh (112.1).
+// All finite and within +/-1e9 Hz, the tolerance not negative.
+BandVerdict JudgeBand(double hz, double target_hz, double tolerance_hz);
+// "low", "in band", "high".
+const char* BandWord(BandVerdict verdict);
+
+// The advice against the band, in the same words as EstimateAdvice, the tolerance after the
+// target after a plus-minus sign (UTF-8), and "in band" for a frequency within it:
+// (124.02, 110, 2) -> "124.0 Hz, target 110 ± 2: 14.0 Hz above, slacken the belt",
+// (108.26, 110, 2) -> "108.3 Hz, target 110 ± 2: 1.7 Hz below, in band",
+// (107.9, 110, 2.5) -> "107.9 Hz, target 110 ± 2.5: 2.1 Hz below, in band",
+// (110.04, 110, 2) -> "110.0 Hz, target 110 ± 2: on target".
+std::string BandAdvice(double hz, double target_hz, double tolerance_hz);
+
 }  // namespace quorvel

@@ -4,6 +4,9 @@
 // web page read the same law. Sonic belt meters take the same two belt figures.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace quorvel {
 
 // One belt's span, in SI units.
@@ -31,5 +34,19 @@ double BeltTensionN(const BeltSpan& span, double frequency_hz);
 // The frequency in hertz at which `span` rings under `tension_n` (>= 0): f = sqrt(T / m) / (2 L).
 // {0.075 kg/m, 0.2 m} under 145.2 N -> 110 Hz. Mass and span must be above zero.
 double BeltFrequencyHz(const BeltSpan& span, double tension_n);
+
+// The units a tension is shown in: newtons, and the pound-force and kilogram-force of workshop
+// manuals and tension gauges.
+enum class TensionUnit { kNewton, kPoundForce, kKilogramForce };
+// Both exact by definition: standard gravity 9.80665 m/s^2, and the pound 0.45359237 kg.
+inline constexpr double kNewtonsPerKilogramForce = 9.80665;
+inline constexpr double kNewtonsPerPoundForce = 0.45359237 * kNewtonsPerKilogramForce;
+
+// `tension_n` in `unit`: 145.2 N -> 32.64 lbf, 14.81 kgf.
+double TensionInUnit(double tension_n, TensionUnit unit);
+// The unit's symbol: "N", "lbf", "kgf".
+const char* TensionUnitSymbol(TensionUnit unit);
+// The unit whose symbol `symbol` is, in any case ("n", "LBF"); nullopt for anything else.
+std::optional<TensionUnit> TensionUnitFromSymbol(std::string_view symbol);
 
 }  // namespace quorvel

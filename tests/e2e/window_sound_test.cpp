@@ -26,12 +26,12 @@
 #include "platform/portaudio_backend.h"
 #include "platform/wave_in.h"
 #include "sound/test_signals.h"
+#include "sound/window_sounds.h"
 
 namespace quorvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing::Partial;
 
 constexpr int kPlayRate = 48000;
 
@@ -108,52 +108,15 @@ class WindowSound : public testing::PortAudioSuite {
   platform::HGLOBAL last_buffer_ = 0;
 };
 
-// The tones sit near bin centres (48000 / 16384 = 2.93 Hz; the ones played at the start-up
-// settings also near those of 5512 / 8192 = 0.67 Hz). A tone halfway between two bins reads as
-// either neighbour, which one decided by the path's noise: 110 Hz (bin 37.55) once read 108
-// instead of 111 on PipeWire under load. The loud sounds stay below 0.7 of full scale: PipeWire
-// hands a mono sound played into its stereo sink back from the monitor 3 dB louder, and a sound
-// clipped there no longer has one clear peak.
+// The sounds and their readings are in tests/sound/window_sounds.h, where a plain test proves that
+// each reads right wherever a block starts in it.
 TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
-  enum class Color { kGreen, kRed, kAny };
-  struct Case {
-    const char* what;
-    const char* rate;
-    const char* bins;
-    std::vector<double> sound;  // at kPlayRate
-    double hz;                  // the component the reading must show
-    Color color;
-  };
-  const double plucks_s = 6;
-  const std::vector<Case> cases = {
-      {"steady 108.4 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{108.4, 0.3}}), 108.4,
-       Color::kGreen},
-      {"steady 123.05 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{123.05, 0.3}}),
-       123.05, Color::kGreen},
-      {"steady 158.2 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{158.2, 0.3}}), 158.2,
-       Color::kGreen},
-      {"loud 108.4 Hz", "48000", "16384", testing::Tones(kPlayRate, 4, {{108.4, 0.6}}), 108.4,
-       Color::kRed},
-      {"two loud tones: 149.4 Hz is the stronger", "48000", "16384",
-       testing::Tones(kPlayRate, 4, {{108.4, 0.2}, {149.4, 0.45}}), 149.4, Color::kRed},
-      {"plucks at 108.4 Hz", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{108.4, 0.4}, {216.8, 0.1}}), 108.4,
-       Color::kAny},
-      {"plucks at 158.2 Hz", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12, {{158.2, 0.4}, {316.4, 0.1}}), 158.2,
-       Color::kAny},
-      {"plucks whose second harmonic is the strongest", "48000", "16384",
-       testing::Plucks(kPlayRate, 12, plucks_s / 12,
-                       {{61.52, 0.15}, {123.05, 0.4}, {184.57, 0.1}}),
-       123.05, Color::kAny},
-      {"loud 108.4 Hz at the start-up settings", "5512", "8192",
-       testing::Tones(kPlayRate, 8, {{108.4, 0.6}}), 108.4, Color::kRed},
-  };
-  for (const Case& c : cases) {
+  using testing::TraceColour;
+  for (const testing::WindowSound& c : testing::WindowSounds()) {
     SCOPED_TRACE(c.what);
     Pick(parts_->cboSRate, c.rate);
     Pick(parts_->cboBins, c.bins);
-    testing::Player player(testing::ToPcm16(c.sound), kPlayRate);
+    testing::Player player(testing::ToPcm16(c.make(kPlayRate)), kPlayRate);
     ASSERT_TRUE(player.Running());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::uint64_t overflows = Module1::InputOverflows();
@@ -163,8 +126,8 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
     // The first block may begin before the sound reached the input.
     for (std::size_t b = 1; b < blocks.size(); ++b) {
       EXPECT_NEAR(blocks[b].reading, BinHz(c.hz), 1.0) << "block " << b;
-      if (c.color != Color::kAny) {
-        EXPECT_EQ(blocks[b].color, c.color == Color::kRed ? kTraceRed : kTraceGreen)
+      if (c.colour != TraceColour::kAny) {
+        EXPECT_EQ(blocks[b].color, c.colour == TraceColour::kRed ? kTraceRed : kTraceGreen)
             << "block " << b;
       }
     }
@@ -180,17 +143,7 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
 
 // The user's way in: pick the model and the belt position, which set the target, Start, pluck.
 TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
-  struct Case {
-    const char* model;
-    const char* position;  // "H" or "V"
-    const char* target;    // Text1 after the picks
-    double hz;             // the plucked belt
-  };
-  const Case cases[] = {
-      {"800 2V", "V", "160", 160},
-      {"400 - 620ie 2V", "H", "124", 124},
-  };
-  for (const Case& c : cases) {
+  for (const testing::PluckedBelt& c : testing::kPluckedBelts) {
     SCOPED_TRACE(c.model);
     Pick(parts_->Combo1, c.model);
     // The other position first, so that the click below really changes it.
@@ -206,9 +159,7 @@ TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
     EXPECT_EQ(parts_->lngSampleRate, 5512);
     EXPECT_EQ(parts_->dblBins, 8192);
 
-    testing::Player player(
-        testing::ToPcm16(testing::Plucks(kPlayRate, 10, 1.0, {{c.hz, 0.4}, {2 * c.hz, 0.1}})),
-        kPlayRate);
+    testing::Player player(testing::ToPcm16(testing::BeltPlucks(kPlayRate, c.hz)), kPlayRate);
     ASSERT_TRUE(player.Running());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Start();
@@ -262,10 +213,8 @@ TEST_F(WindowSound, PickingRateOrLengthWhileMeasuringKeepsTheReadingRight) {
   };
   Pick(parts_->cboSRate, "48000");
   Pick(parts_->cboBins, "16384");
-  // Near a bin centre at each of the four settings this test visits (at most 0.03 bins off).
-  constexpr double kTone = 164.15;
-  testing::Player player(testing::ToPcm16(testing::Tones(kPlayRate, 12, {{kTone, 0.3}})),
-                         kPlayRate);
+  constexpr double kTone = testing::kPicksToneHz;
+  testing::Player player(testing::ToPcm16(testing::PicksTone(kPlayRate)), kPlayRate);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Start();
   ASSERT_EQ(WaitBlocks(2).size(), 2u);

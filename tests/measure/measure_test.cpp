@@ -16,6 +16,7 @@
 
 #include "audio/block_stream.h"
 #include "measure/sound_files.h"
+#include "sound/test_signals.h"
 #include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 
@@ -205,11 +206,14 @@ TEST(ParseOptions, TakesTheWindowsChoicesAndNamesWhatItRefuses) {
   }
 }
 
-TEST(ParseOptions, TakesTheBeltFiguresTogetherAndInRange) {
+TEST(ParseOptions, TakesTheBeltFiguresTogetherTheSeriesAndTheUnitInRange) {
   struct Case {
     std::vector<std::string> args;
     std::optional<double> span, mass, tension;
     const char* error;  // empty: accepted
+    int plucks = 3;
+    double tolerance_hz = 2.0;
+    TensionUnit unit = TensionUnit::kNewton;
   } cases[] = {
       {{"a.wav", "--span", "200", "--mass", "75"}, 200, 75, {}, ""},
       {{"a.wav", "--span=122.5", "--mass=8.4", "--tension", "145.2"}, 122.5, 8.4, 145.2, ""},
@@ -225,6 +229,15 @@ TEST(ParseOptions, TakesTheBeltFiguresTogetherAndInRange) {
       {{"a.wav", "--span", "200", "--mass", "."}, {}, {}, {}, "--mass: \".\" is not a mass"},
       {{"a.wav", "--span", "200", "--mass", "75", "--tension", "100001"}, {}, {}, {}, "--tension: \"100001\" is not a tension in newtons from 0.1 to 100000"},
       {{"a.wav", "--span", "200", "--mass", "75", "--tension", "nan"}, {}, {}, {}, "--tension: \"nan\" is not a tension"},
+      {{"a.wav", "--plucks", "1", "--tolerance", "0.1"}, {}, {}, {}, "", 1, 0.1},
+      {{"a.wav", "--plucks=10", "--tolerance=20"}, {}, {}, {}, "", 10, 20},
+      {{"a.wav", "--span", "200", "--mass", "75", "--unit", "lbf"}, 200, 75, {}, "", 3, 2, TensionUnit::kPoundForce},
+      {{"a.wav", "--unit=KGF", "--span", "200", "--mass", "75"}, 200, 75, {}, "", 3, 2, TensionUnit::kKilogramForce},
+      {{"a.wav", "--plucks", "11"}, {}, {}, {}, "--plucks: \"11\" is not a number of plucks from 1 to 10"},
+      {{"a.wav", "--plucks", "2.0"}, {}, {}, {}, "--plucks: \"2.0\""},
+      {{"a.wav", "--tolerance", "0"}, {}, {}, {}, "--tolerance: \"0\" is not a tolerance in hertz from 0.1 to 20"},
+      {{"a.wav", "--tolerance", "20.5"}, {}, {}, {}, "--tolerance: \"20.5\""},
+      {{"a.wav", "--tolerance"}, {}, {}, {}, "--tolerance: needs a value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -237,6 +250,9 @@ TEST(ParseOptions, TakesTheBeltFiguresTogetherAndInRange) {
       EXPECT_EQ(o.span_mm, c.span);
       EXPECT_EQ(o.mass_g_per_m, c.mass);
       EXPECT_EQ(o.tension_n, c.tension);
+      EXPECT_EQ(o.plucks, c.plucks);
+      EXPECT_EQ(o.tolerance_hz, c.tolerance_hz);
+      EXPECT_EQ(o.unit, c.unit);
     } else {
       EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
@@ -347,6 +363,20 @@ Result RunProgram(const TempDir& dir, const std::vector<std::string>& args) {
 
 int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// A number to a tenth, as the report prints tensions.
+std::string Fixed1(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
 TEST(MeasureProgram, EveryErrorIsOneLineNamingFileOrOptionWithStatus2) {
   TempDir dir;
   const std::string good = dir.File("good.wav"), text = dir.File("notes.txt"),
@@ -375,6 +405,12 @@ TEST(MeasureProgram, EveryErrorIsOneLineNamingFileOrOptionWithStatus2) {
       {{good, "--bins", "1000"}, "--bins: \"1000\" is not one of 16384 8192 4096 2048 1024 512 256 128 64", false},
       {{good, "--span", "200"}, "--span: needs --mass too (the belt's mass in grams per metre)", false},
       {{good, "--span", "200", "--mass", "0"}, "--mass: \"0\" is not a mass in grams per metre from 0.1 to 10000", false},
+      {{good, "--plucks", "0"}, "--plucks: \"0\" is not a number of plucks from 1 to 10", false},
+      {{good, "--plucks", "three"}, "--plucks: \"three\" is not a number of plucks from 1 to 10", false},
+      {{good, "--tolerance", "-1"}, "--tolerance: \"-1\" is not a tolerance in hertz from 0.1 to 20", false},
+      {{good, "--tolerance", "2Hz"}, "--tolerance: \"2Hz\" is not a tolerance in hertz from 0.1 to 20", false},
+      {{good, "--span", "200", "--mass", "75", "--unit", "lbs"}, "--unit: \"lbs\" is none of N, lbf, kgf", false},
+      {{good, "--unit", "kgf"}, "--unit: needs --span and --mass (without them no tension is given)", false},
       {{good, "--bins"}, "--bins: needs a value", true},
       {{good, "--verbose"}, "--verbose: unknown option", true},
       {{}, "no sound file given", true},
@@ -389,7 +425,7 @@ TEST(MeasureProgram, EveryErrorIsOneLineNamingFileOrOptionWithStatus2) {
     const std::string expected = std::string("quorvel-measure: ") + c.message;
     if (c.message.back() == ' ') EXPECT_EQ(first.rfind(expected, 0), 0u) << first;  // + libsndfile's words
     else EXPECT_EQ(first, expected);
-    EXPECT_EQ(Lines(r.err), c.usage ? 4 : 1) << r.err;
+    EXPECT_EQ(Lines(r.err), c.usage ? 5 : 1) << r.err;
   }
 }
 
@@ -404,7 +440,7 @@ TEST(MeasureProgram, ReportsEachBlockTheDroppedTailAndTheAdvice) {
   std::istringstream in(r.out);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  ASSERT_EQ(lines.size(), 7u) << r.out;
+  ASSERT_EQ(lines.size(), 10u) << r.out;
   EXPECT_EQ(lines[0], path + ": 44100 Hz, 2 channels, 3.500 s; read at 5512 Hz in blocks of 8192 samples (1.486 s)");
   EXPECT_EQ(lines[1], "block 0 at 0.000 s: 50 Hz (no peak of its own, the last one kept), level -140.0 dB, no overload");
   EXPECT_EQ(lines[2].rfind("block 1 at 1.486 s: 110 Hz (estimate 110.4", 0), 0u) << lines[2];
@@ -415,6 +451,111 @@ TEST(MeasureProgram, ReportsEachBlockTheDroppedTailAndTheAdvice) {
   EXPECT_EQ(lines[5], "model \"400 - 620ie 2V\", position V: target 112 Hz");
   // The advice on the estimate; the whole-hertz reading stays in the lines above.
   EXPECT_EQ(lines[6], "110.4 Hz, target 112: 1.6 Hz below, tighten the belt");
+  // The pluck at 1.6 s on its own window, a series of one where three are wanted, and the band.
+  EXPECT_EQ(lines[7].rfind("pluck 1 at 1.5", 0), 0u) << lines[7];
+  EXPECT_NE(lines[7].find(": 110 Hz (estimate 110.4"), std::string::npos) << lines[7];
+  EXPECT_EQ(lines[8].rfind("series of 1 pluck (3 wanted): mean 110.4", 0), 0u) << lines[8];
+  EXPECT_NE(lines[8].find(": pluck again"), std::string::npos) << lines[8];
+  EXPECT_EQ(lines[9], "110.4 Hz, target 112 ± 2: 1.6 Hz below, in band");
+}
+
+// A belt plucked three times in a room, as a microphone records it: each pluck within half a
+// hertz, their mean within 0.3 Hz, nothing found in the noise around them; a fundamental weaker
+// than its 2nd harmonic named beside the reading; a recording with no pluck says so.
+TEST(MeasureProgram, PlucksInRoomNoiseTheirSeriesAndTheHarmonicHint) {
+  TempDir dir;
+  constexpr int kRate = 44100;
+  constexpr double kSeconds = 14;
+  using testing::BeltPartials;
+  const std::vector<testing::Partial> loose = {{61.6, 0.1}, {123.2, 0.3}, {184.8, 0.1}};
+  struct Case {
+    const char* name;
+    std::vector<testing::Strike> strikes;
+    bool hum;                        // a steady 124 Hz hum under the room noise
+    double hz;                       // every pluck's strongest partial
+    std::optional<double> hint_hz;   // every pluck's hint
+    const char* verdict;
+  } cases[] = {
+      {"three realistic plucks",
+       {{2.0, BeltPartials(124.3, 0.3)}, {6.1, BeltPartials(124.3, 0.25), 0.3},
+        {10.2, BeltPartials(124.3, 0.35), 0.2}},
+       false, 124.3, std::nullopt, "steady"},
+      {"a loose belt heard at its 2nd harmonic", {{2.0, loose}, {6.1, loose}, {10.2, loose}},
+       false, 123.2, 61.6, "steady"},
+      {"room noise and a hum, no pluck", {}, true, 0, std::nullopt, "pluck again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> background = testing::RoomNoise(kRate, kSeconds, 0.00316);  // -50 dBFS
+    if (c.hum) {
+      const auto hum = testing::Tones(kRate, kSeconds, {{124, 0.2}});
+      for (std::size_t i = 0; i < hum.size(); ++i) background[i] += hum[i];
+    }
+    const std::string path = dir.File("belt.wav");
+    ASSERT_TRUE(testing::WriteSamples(path, kRate, testing::Struck(kRate, kSeconds, c.strikes, background)));
+
+    const Result json = RunProgram(dir, {path, "--model", "0", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto doc = nlohmann::json::parse(json.out);
+    const auto& plucks = doc["plucks"];
+    ASSERT_EQ(plucks.size(), c.strikes.size()) << json.out;
+    for (std::size_t i = 0; i < plucks.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(plucks[i]["time_s"].get<double>(), c.strikes[i].at_s, 0.04);
+      EXPECT_NEAR(plucks[i]["estimate_hz"].get<double>(), c.hz, 0.5);
+      // The whole-hertz reading: a bin either side of the pitch, rounded down.
+      const int reading = plucks[i]["reading_hz"];
+      EXPECT_GE(reading, c.hz - 1 - 5512.0 / 8192);
+      EXPECT_LE(reading, c.hz + 5512.0 / 8192);
+      EXPECT_EQ(plucks[i]["overload"], false);
+      if (c.hint_hz) {
+        EXPECT_NEAR(plucks[i]["harmonic_hint_hz"].get<double>(), *c.hint_hz, 0.3);
+      } else {
+        EXPECT_EQ(plucks[i]["harmonic_hint_hz"], nullptr);
+      }
+    }
+    const auto& series = doc["series"];
+    EXPECT_EQ(series["count"], c.strikes.size());
+    EXPECT_EQ(series["verdict"], c.verdict);
+    if (c.strikes.empty()) {
+      EXPECT_EQ(series["mean_hz"], nullptr);
+      EXPECT_EQ(series["band"], nullptr);
+    } else {
+      EXPECT_NEAR(series["mean_hz"].get<double>(), c.hz, 0.3);
+      EXPECT_LE(series["spread_hz"].get<double>(), 0.3);
+      EXPECT_EQ(series["band"], "in band");  // the target of model 0, H: 124 Hz
+    }
+    // The blocks are still all there, as before.
+    EXPECT_EQ(doc["blocks"].size(), static_cast<std::size_t>(kSeconds * 5512 / 8192));
+
+    const Result text = RunProgram(dir, {path, "--model", "0"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const auto lines = SplitLines(text.out);
+    const auto pluck_lines = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("pluck ", 0) == 0;
+    });
+    EXPECT_EQ(pluck_lines, static_cast<std::ptrdiff_t>(c.strikes.size())) << text.out;
+    // The report ends with the series, its advice and, for a hint, the hint in words.
+    if (c.strikes.empty()) {
+      EXPECT_EQ(lines.back(), "no pluck found");
+      continue;
+    }
+    const std::size_t advice = lines.size() - (c.hint_hz ? 2 : 1);
+    EXPECT_EQ(lines[advice - 1].rfind("series of the latest 3 plucks: mean ", 0), 0u) << text.out;
+    EXPECT_EQ(lines[advice], series["advice"].get<std::string>());
+    if (c.hint_hz) {
+      EXPECT_NEAR(series["harmonic_hint_hz"].get<double>(), *c.hint_hz, 0.3);
+      EXPECT_NE(text.out.find("; the belt may ring at " + Fixed1(plucks[0]["harmonic_hint_hz"].get<double>()) +
+                              " Hz (f/2)\n"),
+                std::string::npos)
+          << text.out;
+      EXPECT_EQ(lines.back(), "hint: by 3 of the 3 plucks the belt may ring at f/2, " +
+                                  Fixed1(series["harmonic_hint_hz"].get<double>()) + " Hz, not " +
+                                  Fixed1(series["mean_hz"].get<double>()) + " Hz");
+    } else {
+      EXPECT_EQ(series["harmonic_hint_hz"], nullptr);
+    }
+  }
 }
 
 TEST(MeasureProgram, AHumBelowTheBandGetsNoEstimateAndTheAdviceOnTheWholeHertzReading) {
@@ -522,13 +663,6 @@ struct Folder {
     }
   }
 };
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
 
 TEST(MeasureProgram, AFolderWithOneBrokenFileReportsTheOthersInOrderAndFails) {
   Folder folder;
@@ -641,6 +775,9 @@ TEST(MeasureProgram, TensionAndTargetFromTensionFollowTheStringLaw) {
   EXPECT_NEAR(doc["tension_n"].get<double>(), law(estimate), 1e-3);
   EXPECT_EQ(doc["target_hz"], 110);
   EXPECT_EQ(doc["target_source"], "model");
+  const double mean = doc["series"]["mean_hz"];
+  EXPECT_NEAR(mean, 113.7, 0.05);
+  EXPECT_NEAR(doc["series"]["tension_n"].get<double>(), law(mean), 1e-3);
 
   const Result target = RunProgram(dir, {path, "--span", "200", "--mass", "75", "--tension", "145.2", "--json"});
   ASSERT_EQ(target.status, 0) << target.err;
@@ -654,16 +791,39 @@ TEST(MeasureProgram, TensionAndTargetFromTensionFollowTheStringLaw) {
   const Result text = RunProgram(dir, {path, "--model", "2", "--span", "200", "--mass", "75", "--tension", "300"});
   ASSERT_EQ(text.status, 0) << text.err;
   const auto lines = SplitLines(text.out);
-  ASSERT_GE(lines.size(), 3u);
-  const std::vector<std::string> tail(lines.end() - 3, lines.end());
-  EXPECT_EQ(tail[0], "tension 300 N, span 200 mm, mass 75 g/m: target 158.11 Hz");
+  const auto at = std::find(lines.begin(), lines.end(),
+                            "tension 300 N, span 200 mm, mass 75 g/m: target 158.11 Hz");
+  ASSERT_LE(at + 3, lines.end()) << text.out;
   char expected[160];
   std::snprintf(expected, sizeof expected,
                 "span 200 mm, mass 75 g/m: tension %.1f N from the estimate, %.1f N from the reading 113 Hz",
                 law(estimate), law(113));
-  EXPECT_EQ(tail[1], expected);
-  EXPECT_EQ(tail[2], EstimateAdvice(estimate, std::sqrt(300 / 0.012)));
+  EXPECT_EQ(at[1], expected);
+  EXPECT_EQ(at[2], EstimateAdvice(estimate, std::sqrt(300 / 0.012)));
   EXPECT_EQ(text.out.find("800 2V"), std::string::npos);  // the model's target is not used
+  // The plucks' series is judged against the same target, and its mean gives a tension too.
+  EXPECT_EQ(lines.back(), "span 200 mm, mass 75 g/m: tension " + Fixed1(law(mean)) + " N from the mean")
+      << text.out;
+
+  // In pound-force and kilogram-force: every tension printed, the target's own stays in newtons.
+  for (const auto& [unit, newtons_per_unit] :
+       std::vector<std::pair<std::string, double>>{{"lbf", 4.4482216152605}, {"kgf", 9.80665}}) {
+    SCOPED_TRACE(unit);
+    const Result in_unit = RunProgram(
+        dir, {path, "--span", "200", "--mass", "75", "--tension", "300", "--unit", unit});
+    ASSERT_EQ(in_unit.status, 0) << in_unit.err;
+    const auto unit_lines = SplitLines(in_unit.out);
+    EXPECT_NE(std::find(unit_lines.begin(), unit_lines.end(),
+                        "span 200 mm, mass 75 g/m: tension " + Fixed1(law(estimate) / newtons_per_unit) +
+                            " " + unit + " from the estimate, " + Fixed1(law(113) / newtons_per_unit) +
+                            " " + unit + " from the reading 113 Hz"),
+              unit_lines.end())
+        << in_unit.out;
+    EXPECT_EQ(unit_lines.back(), "span 200 mm, mass 75 g/m: tension " +
+                                     Fixed1(law(mean) / newtons_per_unit) + " " + unit +
+                                     " from the mean");
+    EXPECT_NE(in_unit.out.find("tension 300 N, span 200 mm"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -55,6 +55,21 @@ inline bool WriteSound(const std::string& path, int rate, int channels, int form
   return sf_close(f) == 0 && ok;
 }
 
+// Writes `samples` (-1..1, as tests/sound/test_signals.h makes them) as a mono 16-bit WAV file
+// at `rate`. Returns false when libsndfile refuses.
+inline bool WriteSamples(const std::string& path, int rate, const std::vector<double>& samples) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (f == nullptr) return false;
+  const std::vector<float> buf(samples.begin(), samples.end());
+  const auto frames = static_cast<sf_count_t>(buf.size());
+  const bool ok = sf_writef_float(f, buf.data(), frames) == frames;
+  return sf_close(f) == 0 && ok;
+}
+
 inline std::vector<unsigned char> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

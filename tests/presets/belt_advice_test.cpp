@@ -30,3 +30,38 @@ TEST(Advice, OnTheEstimateToATenthOfAHertz) {
   };
   for (const auto& c : cases) EXPECT_EQ(EstimateAdvice(c.estimate, c.target), c.text) << c.name;
 }
+
+// The band: target plus or minus the tolerance, judged on the tenths the line prints, so the
+// verdict and the words always agree.
+TEST(BandAdvice, InBandWithinTheToleranceElseWhichWayToTurn) {
+  struct Case {
+    const char* name;
+    double hz, target, tolerance;
+    BandVerdict verdict;
+    const char* text;
+  } cases[] = {
+      {"far above", 124.02, 110, 2, BandVerdict::kHigh,
+       "124.0 Hz, target 110 ± 2: 14.0 Hz above, slacken the belt"},
+      {"below, within", 108.26, 110, 2, BandVerdict::kInBand,
+       "108.3 Hz, target 110 ± 2: 1.7 Hz below, in band"},
+      {"on the upper edge, as printed", 111.96, 110, 2, BandVerdict::kInBand,
+       "112.0 Hz, target 110 ± 2: 2.0 Hz above, in band"},
+      {"a tenth past it", 112.06, 110, 2, BandVerdict::kHigh,
+       "112.1 Hz, target 110 ± 2: 2.1 Hz above, slacken the belt"},
+      {"a tenth under the lower edge", 107.9, 110, 2, BandVerdict::kLow,
+       "107.9 Hz, target 110 ± 2: 2.1 Hz below, tighten the belt"},
+      {"a fractional tolerance", 107.9, 110, 2.5, BandVerdict::kInBand,
+       "107.9 Hz, target 110 ± 2.5: 2.1 Hz below, in band"},
+      {"on target", 110.04, 110, 2, BandVerdict::kInBand, "110.0 Hz, target 110 ± 2: on target"},
+      {"a target from a tension", 119.0, 119.74, 0.5, BandVerdict::kLow,
+       "119.0 Hz, target 119.7 ± 0.5: 0.7 Hz below, tighten the belt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JudgeBand(c.hz, c.target, c.tolerance), c.verdict);
+    EXPECT_EQ(BandAdvice(c.hz, c.target, c.tolerance), c.text);
+  }
+  EXPECT_STREQ(BandWord(BandVerdict::kLow), "low");
+  EXPECT_STREQ(BandWord(BandVerdict::kInBand), "in band");
+  EXPECT_STREQ(BandWord(BandVerdict::kHigh), "high");
+}

@@ -41,3 +41,22 @@ TEST(BeltTension, TheAcceptedRangesKeepTheResultsOrdinary) {
   EXPECT_GT(lowest, 0);
   EXPECT_TRUE(std::isfinite(BeltTensionN(heaviest_longest, 24000)));  // Nyquist of 48000 Hz
 }
+
+// 145.2 N is 145.2 / 9.80665 = 14.806 kgf and 145.2 / (0.45359237 * 9.80665) = 32.642 lbf.
+TEST(TensionUnit, NewtonsPoundForceAndKilogramForceBySymbol) {
+  struct Case { const char* symbol; TensionUnit unit; double value; } cases[] = {
+      {"N", TensionUnit::kNewton, 145.2},
+      {"lbf", TensionUnit::kPoundForce, 32.6422585},
+      {"kgf", TensionUnit::kKilogramForce, 14.8062794},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    EXPECT_STREQ(TensionUnitSymbol(c.unit), c.symbol);
+    EXPECT_EQ(TensionUnitFromSymbol(c.symbol), c.unit);
+    EXPECT_NEAR(TensionInUnit(145.2, c.unit), c.value, 1e-6);
+  }
+  EXPECT_EQ(TensionUnitFromSymbol("LBF"), TensionUnit::kPoundForce);
+  EXPECT_EQ(TensionUnitFromSymbol("n"), TensionUnit::kNewton);
+  for (const char* junk : {"", "lb", "newton", "kgf ", "N\n"})
+    EXPECT_FALSE(TensionUnitFromSymbol(junk).has_value()) << junk;
+}

@@ -72,6 +72,24 @@ TEST(TestSignals, PluckRisesSharplyAndFadesWithinASecond) {
   EXPECT_LT(floor, 0.01);
 }
 
+// The pluck measurement's sounds: room noise at the RMS asked for; strikes silent before their
+// onset, at full strength just after the attack, down by e^-1 one time constant later.
+TEST(TestSignals, RoomNoiseAndStrikesAreWhatTheyPromise) {
+  const std::vector<double> noise = RoomNoise(kRate, 10, 0.00316);
+  EXPECT_NEAR(Rms(noise, 0, noise.size()), 0.00316, 0.00003);
+  const std::vector<double> struck =
+      Struck(kRate, 3, {{1.0, {{110, 0.4}}, 0.5, 0.0}, {2.0, {{137, 0.2}}, 0.25, 0.0}});
+  const auto at = [](double seconds) { return static_cast<std::size_t>(seconds * kRate); };
+  EXPECT_EQ(Rms(struck, 0, at(1.0)), 0.0);
+  const double early = Rms(struck, at(1.01), at(0.1)), late = Rms(struck, at(1.51), at(0.1));
+  EXPECT_NEAR(late / early, std::exp(-1.0), 0.02);
+  EXPECT_NEAR(early, 0.4 / std::sqrt(2) * std::exp(-0.058 / 0.5), 0.01);
+  // The second strike adds to what is left of the first, at its own pitch.
+  std::vector<double> second(struck.begin() + 2 * kRate, struck.end());
+  second.resize(kN);
+  EXPECT_NEAR(StrongestAbove55Hz(second), 137, static_cast<double>(kRate) / kN);
+}
+
 TEST(TestSignals, PcmClipsInsteadOfWrapping) {
   const std::vector<std::int16_t> pcm = ToPcm16({0.0, 0.5, -0.5, 1.0, -1.0, 1.7, -1.7});
   const std::vector<std::int16_t> expected = {0, 16384, -16384, 32767, -32768, 32767, -32768};

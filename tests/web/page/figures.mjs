@@ -3,14 +3,16 @@
 // time from a block's last sound to its reading on screen, and the sound lost between blocks.
 // Usage: node tests/web/page/figures.mjs [seconds of recording per setting, default 60]
 // (scripts/bench-web builds the site first.)
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { launch, nextBlocks, openPage, site, startServer } from './browser.mjs';
-import { plucks, writeWav } from './signals.mjs';
+import { launch, nextBlocks, openPage, repo, site, startServer } from './browser.mjs';
 
 const seconds = Number(process.argv[2] || 60);
+// The C++ tests' maker of test sounds writes the fake microphone's file.
+const soundsBin = process.env.QUORVEL_TEST_SOUNDS || path.join(repo, 'build/tests/test_sounds');
 const kib = (n) => (n / 1024).toFixed(1);
 
 function siteSize() {
@@ -150,7 +152,7 @@ try {
   siteSize();
   await loadTimes(server);
   const wav = path.join(work, 'plucks-124.wav');
-  writeWav(wav, plucks(124));
+  execFileSync(soundsBin, ['page-plucks', '124', wav]);
   await recording(server, wav, { rate: 5512, bins: 8192 });
   await recording(server, wav, { rate: 11025, bins: 4096 });
 } finally {

@@ -11,9 +11,9 @@ import {
   DESKTOP, PHONE, gridScale, message, nextBlocks, openPage, out, pickOption, plotPixels, repo,
   session, state, strongestColumn, text,
 } from './browser.mjs';
-import { plucks, writeWav } from './signals.mjs';
 
 const measureBin = process.env.QUORVEL_MEASURE || path.join(repo, 'build/quorvel-measure');
+const soundsBin = process.env.QUORVEL_TEST_SOUNDS || path.join(repo, 'build/tests/test_sounds');
 const shots = path.join(out, 'screenshots');
 const GRID = [0x46, 0x46, 0x46];   // the window's grid grey at its start brightness
 const RED = [0xff, 0, 0];          // the target line
@@ -22,14 +22,16 @@ const YELLOW = [0xff, 0xff, 0];    // the peak marker
 let work;
 before(() => {
   assert.ok(existsSync(measureBin), `quorvel-measure is needed at ${measureBin} (scripts/build build)`);
+  assert.ok(existsSync(soundsBin), `test_sounds is needed at ${soundsBin} (scripts/build build)`);
   work = mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
   mkdirSync(shots, { recursive: true });
 });
 after(() => rmSync(work, { recursive: true, force: true }));
 
+// The fake microphone's sound: plucks at `hz`, written by the C++ tests' maker of test sounds.
 function pluckFile(hz) {
   const file = path.join(work, `plucks-${hz}.wav`);
-  if (!existsSync(file)) writeWav(file, plucks(hz));
+  if (!existsSync(file)) execFileSync(soundsBin, ['page-plucks', String(hz), file]);
   return file;
 }
 
@@ -305,18 +307,14 @@ describe('belt tension in the settings', () => {
     await page.click('#switch');
     await nextBlocks(page, 2);
     await page.click('#switch');
-    // The tension of the last block shown, by a second engine from that block's own figures.
-    const { shown, expected } = await page.evaluate(async () => {
-      const last = window.quorvelStats.blocks.at(-1);
-      const { createEngine } = await import('./engine.js');
-      const engine = await createEngine();
-      const fromEstimate = last.estimateHz > 0;
-      const n = engine.tension(200, 75, fromEstimate ? last.estimateHz : last.readingHz);
-      return {
-        shown: document.getElementById('tension').textContent,
-        expected: `Tension ${n.toFixed(1)} N, from the ${fromEstimate ? 'estimate' : 'reading'}`,
-      };
-    });
+    // The tension of the last block shown, worked out here from its frequency: T = 4 m L^2 f^2
+    // with m = 0.075 kg/m and L = 0.2 m, so T = 0.012 f^2 newtons.
+    const last = await page.evaluate(() => window.quorvelStats.blocks.at(-1));
+    const shown = await text(page, 'tension');
+    const fromEstimate = last.estimateHz > 0;
+    const hz = fromEstimate ? last.estimateHz : last.readingHz;
+    const newtons = 4 * 0.075 * 0.2 ** 2 * hz ** 2;
+    const expected = `Tension ${newtons.toFixed(1)} N, from the ${fromEstimate ? 'estimate' : 'reading'}`;
     assert.equal(shown, expected);
 
     const note = () => text(page, 'tension-note');
