@@ -98,6 +98,10 @@ set(QUORVEL_UI_WIN32_SOURCES
 set(QUORVEL_UI_WIN32_INCLUDE src/ui/win32)
 set(QUORVEL_APP_WIN32_MAIN src/app/main_win32.cpp)
 
+# --- quorvel_resample: a stream from any rate to the reading rate (libsoxr, cmake/soxr.cmake) ------
+# quorvel-measure's recordings and the web page's microphone, natively and as WebAssembly.
+set(QUORVEL_RESAMPLE_SOURCES src/audio/resampler.cpp)
+
 # --- quorvel-measure: a recording through the block path -----------------------------------------
 set(QUORVEL_MEASURE_SOURCES
   src/measure/measure.cpp
@@ -156,7 +160,7 @@ set(QUORVEL_WEB_TABLE_MAIN tests/web/block_table.cpp)
 # under Xvfb.
 set(QUORVEL_TEST_SOUNDS_MAIN tests/sound/test_sounds.cpp)
 # Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
-set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
+set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp tests/audio/resampler_threads_test.cpp)
 # Tests of the Qt stand-ins and the window, on the offscreen platform.
 set(QUORVEL_QT_TESTS
   tests/ui/controls_test.cpp
@@ -197,9 +201,9 @@ foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_S
         QUORVEL_LINUX_TEST_SUPPORT_SOURCES QUORVEL_UI_COMMON_SOURCES QUORVEL_FORM_SOURCES
         QUORVEL_UI_QT_SOURCES QUORVEL_UI_QT_INCLUDE QUORVEL_APP_MAIN QUORVEL_UI_WIN32_SOURCES
         QUORVEL_UI_WIN32_INCLUDE QUORVEL_APP_WIN32_MAIN QUORVEL_WIN32_UI_TESTS
-        QUORVEL_WIN32_ECHO_ARGS QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS
-        QUORVEL_PLAIN_TESTS QUORVEL_LINUX_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS
-        QUORVEL_E2E_TESTS
+        QUORVEL_WIN32_ECHO_ARGS QUORVEL_RESAMPLE_SOURCES QUORVEL_MEASURE_SOURCES
+        QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS QUORVEL_PLAIN_TESTS QUORVEL_LINUX_PLAIN_TESTS
+        QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
         QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
         QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN QUORVEL_TEST_SOUNDS_MAIN)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")

@@ -105,26 +105,23 @@ const char* kUsage =
 
 std::string PositionText(std::int16_t pos_h) { return pos_h == 1 ? "H" : "V"; }
 
-// A belt figure of the command line, its words and its accepted range.
-struct BeltFigure {
+// A belt figure of the command line: its option and what it takes (presets/belt_tension).
+struct FigureOption {
   const char* option;
-  const char* what;  // "a span in millimetres"
-  double min, max;
+  const BeltFigure& figure;
 };
-constexpr BeltFigure kSpanFigure{"--span", "a span in millimetres", kMinSpanMm, kMaxSpanMm};
-constexpr BeltFigure kMassFigure{"--mass", "a mass in grams per metre", kMinMassGPerM,
-                                 kMaxMassGPerM};
-constexpr BeltFigure kTensionFigure{"--tension", "a tension in newtons", kMinTensionN,
-                                    kMaxTensionN};
-constexpr BeltFigure kToleranceFigure{"--tolerance", "a tolerance in hertz", kMinToleranceHz,
-                                      kMaxToleranceHz};
+constexpr FigureOption kSpanOption{"--span", kSpanFigure};
+constexpr FigureOption kMassOption{"--mass", kMassFigure};
+constexpr FigureOption kTensionOption{"--tension", kTensionFigure};
+// The series' tolerance is no belt figure, but is read and refused the same way.
+constexpr BeltFigure kToleranceFigure{"a tolerance in hertz", kMinToleranceHz, kMaxToleranceHz};
+constexpr FigureOption kToleranceOption{"--tolerance", kToleranceFigure};
 
-bool ReadFigure(const BeltFigure& f, const std::string& text, std::optional<double>& out,
+bool ReadFigure(const FigureOption& f, const std::string& text, std::optional<double>& out,
                 std::string& error) {
   double v = 0;
-  if (!DecimalNumber(text, v) || v < f.min || v > f.max) {
-    error = std::string(f.option) + ": \"" + text + "\" is not " + f.what + " from " +
-            Shortest(f.min) + " to " + Shortest(f.max);
+  if (!DecimalNumber(text, v) || !FigureAccepted(f.figure, v)) {
+    error = std::string(f.option) + ": \"" + text + "\" is not " + FigureRangeText(f.figure);
     return false;
   }
   out = v;
@@ -243,11 +240,11 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
         return false;
       }
     } else if (arg == "--span") {
-      if (!ReadFigure(kSpanFigure, value, o.span_mm, error)) return false;
+      if (!ReadFigure(kSpanOption, value, o.span_mm, error)) return false;
     } else if (arg == "--mass") {
-      if (!ReadFigure(kMassFigure, value, o.mass_g_per_m, error)) return false;
+      if (!ReadFigure(kMassOption, value, o.mass_g_per_m, error)) return false;
     } else if (arg == "--tension") {
-      if (!ReadFigure(kTensionFigure, value, o.tension_n, error)) return false;
+      if (!ReadFigure(kTensionOption, value, o.tension_n, error)) return false;
     } else if (arg == "--plucks") {
       std::int64_t k = 0;
       if (!WholeNumber(value, k) || k < kMinSeriesPlucks || k > kMaxSeriesPlucks) {
@@ -258,7 +255,7 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
       o.plucks = static_cast<int>(k);
     } else if (arg == "--tolerance") {
       std::optional<double> tolerance;
-      if (!ReadFigure(kToleranceFigure, value, tolerance, error)) return false;
+      if (!ReadFigure(kToleranceOption, value, tolerance, error)) return false;
       o.tolerance_hz = *tolerance;
     } else if (arg == "--unit") {
       const std::optional<TensionUnit> unit = TensionUnitFromSymbol(value);
@@ -355,7 +352,7 @@ const BlockLine* StrongestBlock(const std::vector<BlockLine>& blocks) {
 
 Target TargetOf(const Options& o) {
   if (o.tension_n && o.span_mm && o.mass_g_per_m)
-    return {BeltFrequencyHz(SpanOf(o), *o.tension_n), true};
+    return {TensionTargetHz(*o.span_mm, *o.mass_g_per_m, *o.tension_n), true};
   return {static_cast<double>(PresetTarget(o.model, o.pos_h).value_or(0)), false};
 }
 
@@ -461,8 +458,9 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
                                      : " (no block has a peak of its own)")
       << "\n";
   if (v.target.from_tension) {
-    out << "tension " << Shortest(*o.tension_n) << " N, " << SpanText(o) << ": target "
-        << Fixed(v.target.hz, 2) << " Hz"
+    out << "tension " << Shortest(*o.tension_n) << " N, " << SpanText(o) << ": rings at "
+        << Fixed(BeltFrequencyHz(SpanOf(o), *o.tension_n), 2) << " Hz, target " << v.target.hz
+        << " Hz"
         << (TargetInBand(v.target.hz) ? "" : " (outside the plotted 50..200 Hz)") << "\n";
   } else {
     out << "model \"" << kBeltPresets[o.model].model << "\", position " << PositionText(o.pos_h)
@@ -542,12 +540,9 @@ namespace {
 std::string JsonObject(const std::string& file, const Options& o, const Measurement& m,
                        const std::string& indent) {
   const Verdict v = Judge(o, m);
-  // A model's target is whole hertz, as it always was; one from a tension has decimals.
-  const std::string target =
-      v.target.from_tension ? Fixed(v.target.hz, 4) : std::to_string(std::lround(v.target.hz));
-  const std::string difference = v.target.from_tension
-                                     ? Fixed(v.reading_hz - v.target.hz, 4)
-                                     : std::to_string(v.reading_hz - std::lround(v.target.hz));
+  // Every target is whole hertz, a model's and one from a tension alike.
+  const std::string target = std::to_string(std::lround(v.target.hz));
+  const std::string difference = std::to_string(v.reading_hz - std::lround(v.target.hz));
   const std::string in = indent + "  ";
   std::ostringstream out;
   out << "{\n";
@@ -719,15 +714,15 @@ void WriteHelp(std::ostream& out) {
              Shortest(kMinToleranceHz) + " to " + Shortest(kMaxToleranceHz) + ", default " +
              Shortest(kDefaultToleranceHz) + ")\n"
              "  --span MM         the belt's free span in millimetres (" +
-             Shortest(kMinSpanMm) + " to " + Shortest(kMaxSpanMm) +
+             Shortest(kSpanFigure.min) + " to " + Shortest(kSpanFigure.max) +
              "), with --mass:\n"
              "                    the reading is also given as the belt's tension in newtons\n"
              "  --mass G_PER_M    the belt's mass in grams per metre (" +
-             Shortest(kMinMassGPerM) + " to " + Shortest(kMaxMassGPerM) +
+             Shortest(kMassFigure.min) + " to " + Shortest(kMassFigure.max) +
              ")\n"
              "  --tension N       with --span and --mass: the target is the frequency of this\n"
-             "                    tension (" +
-             Shortest(kMinTensionN) + " to " + Shortest(kMaxTensionN) +
+             "                    tension in whole hertz (" +
+             Shortest(kTensionFigure.min) + " to " + Shortest(kTensionFigure.max) +
              " N) instead of the model's\n"
              "  --unit N|lbf|kgf  with --span and --mass: the unit the tensions are printed in\n"
              "                    (default N; --tension and JSON stay in newtons)\n"

@@ -1,7 +1,6 @@
 #include "measure/sound_source.h"
 
 #include <sndfile.h>
-#include <soxr.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -170,70 +169,6 @@ std::size_t SoundSource::ReadMono(float* out, std::size_t max_frames) {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-Resampler::Resampler(std::int32_t in_rate, std::int32_t out_rate, std::string& error) {
-  if (in_rate <= 0 || out_rate <= 0) {
-    error_ = error = "has no usable sample rate";
-    return;
-  }
-  if (in_rate == out_rate) {
-    copy_ = true;
-    return;
-  }
-  ratio_ = static_cast<double>(out_rate) / in_rate;
-  // A wilder ratio is a damaged header, and the converter would turn a few frames into millions.
-  if (ratio_ > 256 || ratio_ < 1.0 / 256) {
-    error_ = error = "its rate of " + std::to_string(in_rate) + " Hz cannot be converted to " +
-                     std::to_string(out_rate) + " Hz (at most 256 times up or down)";
-    return;
-  }
-  // 20 bits hold more than the 16 that follow; bench/bench_resample compares the qualities.
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-  soxr_error_t why = nullptr;
-  soxr_ = soxr_create(in_rate, out_rate, 1, &why, nullptr, &quality, nullptr);
-  if (soxr_ == nullptr || why != nullptr) {
-    error_ = error = std::string("cannot be resampled: ") + soxr_strerror(why);
-    return;
-  }
-  buffer_.resize(static_cast<std::size_t>(std::ceil(kChunkFrames * ratio_)) + 64);
-}
-
-Resampler::~Resampler() {
-  if (soxr_ != nullptr) soxr_delete(soxr_);
-}
-
-bool Resampler::Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out) {
-  if (!ok()) return false;
-  if (copy_) {
-    for (float x : in) out.push_back(QuantiseSample(x));
-    return true;
-  }
-  // A null input tells the converter the input has ended; it then gives up its tail.
-  const float* data = last ? nullptr : in.data();
-  std::size_t left = last ? 0 : in.size();
-  if (last && !in.empty() && !Push(in, false, out)) return false;
-  for (;;) {
-    std::size_t used = 0, made = 0;
-    if (const soxr_error_t why =
-            soxr_process(soxr_, data, left, &used, buffer_.data(), buffer_.size(), &made)) {
-      error_ = std::string("cannot be resampled: ") + why;
-      return false;
-    }
-    for (std::size_t i = 0; i < made; ++i) out.push_back(QuantiseSample(buffer_[i]));
-    if (last) {
-      if (made == 0) return true;
-      continue;
-    }
-    if (left > 0 && used == 0 && made == 0) {
-      error_ = "cannot be resampled: the converter took nothing and gave nothing";
-      return false;
-    }
-    data += used;
-    left -= used;
-    // Done once the input is taken and the buffer was not filled (nothing more is waiting).
-    if (left == 0 && made < buffer_.size()) return true;
-  }
-}
 
 Conversion ConvertSound(SoundSource& source, Resampler& resampler,
                         const std::function<void(std::span<const std::int16_t>)>& sink) {

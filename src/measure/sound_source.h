@@ -1,5 +1,5 @@
 // A recording as the capture would have made it: any sound libsndfile reads, channels mixed to
-// mono, resampled to the chosen rate with libsoxr and quantised to signed 16 bits.
+// mono, resampled to the chosen rate (audio/resampler) and quantised to signed 16 bits.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct soxr;  // libsoxr's converter
+#include "audio/resampler.h"
 
 namespace quorvel::measure {
 
@@ -47,34 +47,6 @@ class SoundSource {
  private:
   explicit SoundSource(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
-};
-
-// Streaming conversion of mono samples at `in_rate` to signed 16-bit at `out_rate`: resampled with
-// libsoxr at its high quality (20 bits, linear phase, the converter's delay taken out; a plain copy
-// when the rates are equal), then quantised as a 16-bit capture stores a sample (QuantiseSample,
-// audio/block_stream.h). Mixing to mono first is exact: resampling is linear.
-class Resampler {
- public:
-  // `error` is set (and ok() false) when the two rates are more than 256 times apart or the
-  // converter cannot be made.
-  Resampler(std::int32_t in_rate, std::int32_t out_rate, std::string& error);
-  ~Resampler();
-  Resampler(const Resampler&) = delete;
-  Resampler& operator=(const Resampler&) = delete;
-
-  bool ok() const { return error_.empty(); }
-  // Why the converter stopped; empty while it works.
-  const std::string& error() const { return error_; }
-  // Converts `in` and appends the result to `out`; `last` flushes the converter's tail. Returns
-  // false, with error() set, when the converter fails.
-  bool Push(std::span<const float> in, bool last, std::vector<std::int16_t>& out);
-
- private:
-  std::string error_;
-  bool copy_ = false;
-  double ratio_ = 1;
-  ::soxr* soxr_ = nullptr;
-  std::vector<float> buffer_;
 };
 
 // What reading a whole source gave.

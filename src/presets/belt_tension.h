@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -21,11 +22,36 @@ constexpr BeltSpan BeltSpanFromMmAndGPerM(double span_mm, double mass_g_per_m) {
   return {mass_g_per_m / 1000, span_mm / 1000};
 }
 
-// What a front-end accepts, in workshop units. Wide enough for any belt, narrow enough that the
-// law's results stay ordinary numbers (a target frequency below 2e7 Hz).
-inline constexpr double kMinSpanMm = 1, kMaxSpanMm = 10000;
-inline constexpr double kMinMassGPerM = 0.1, kMaxMassGPerM = 10000;
-inline constexpr double kMinTensionN = 0.1, kMaxTensionN = 100000;
+// A belt figure a user gives (quorvel-measure's options, the page's settings): what it is, in
+// the words every front-end uses, and the range it accepts in workshop units. The ranges are wide
+// enough for any belt, narrow enough that the law's results stay ordinary numbers (a target
+// frequency below 2e7 Hz).
+struct BeltFigure {
+  const char* what;  // "a span in millimetres"
+  double min, max;   // accepted, both ends included
+};
+inline constexpr BeltFigure kSpanFigure{"a span in millimetres", 1, 10000};
+inline constexpr BeltFigure kMassFigure{"a mass in grams per metre", 0.1, 10000};
+inline constexpr BeltFigure kTensionFigure{"a tension in newtons", 0.1, 100000};
+
+// Whether `value` lies in the figure's range (NaN never does).
+constexpr bool FigureAccepted(const BeltFigure& figure, double value) {
+  return value >= figure.min && value <= figure.max;
+}
+// What to give, as quorvel-measure and the page word it: "a span in millimetres from 1 to 10000".
+std::string FigureRangeText(const BeltFigure& figure);
+
+// The tension in newtons of a span (millimetres, grams per metre) ringing at `frequency_hz`, and
+// the frequency in hertz it rings at under `tension_n`; NaN when a figure lies outside its range
+// or the frequency is negative or infinite.
+double SpanTensionN(double span_mm, double mass_g_per_m, double frequency_hz);
+double SpanFrequencyHz(double span_mm, double mass_g_per_m, double tension_n);
+
+// The target for a wanted tension: the frequency the span rings at under it, in whole hertz (as
+// every other target is, and as the target box holds it; the rounding moves the tension by at
+// most 1 % at 100 Hz). quorvel-measure judges a reading against it, the page writes it into its
+// target box. (200 mm, 75 g/m, 200 N) rings at 129.10 Hz -> 129. NaN outside the ranges.
+double TensionTargetHz(double span_mm, double mass_g_per_m, double tension_n);
 
 // Tension in newtons of `span` ringing at `frequency_hz` (>= 0): T = 4 m L^2 f^2.
 // {0.075 kg/m, 0.2 m} at 110 Hz -> 145.2 N.

@@ -55,7 +55,7 @@ TEST_F(MeasureWindow, EveryBlockOfARecordingReadsAsTheWindowShowsIt) {
     std::string error;
     auto source = SoundSource::OpenFile(path, error);
     ASSERT_NE(source, nullptr) << error;
-    measure::Resampler resampler(source->rate(), 5512, error);
+    Resampler resampler(source->rate(), 5512, error);
     std::vector<std::int16_t> samples;
     measure::ConvertSound(*source, resampler, [&](std::span<const std::int16_t> s) {
       samples.insert(samples.end(), s.begin(), s.end());

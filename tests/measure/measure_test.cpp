@@ -782,24 +782,25 @@ TEST(MeasureProgram, TensionAndTargetFromTensionFollowTheStringLaw) {
   const Result target = RunProgram(dir, {path, "--span", "200", "--mass", "75", "--tension", "145.2", "--json"});
   ASSERT_EQ(target.status, 0) << target.err;
   const auto by_tension = nlohmann::json::parse(target.out);
-  EXPECT_NEAR(by_tension["target_hz"].get<double>(), 110, 1e-4);
+  EXPECT_EQ(by_tension["target_hz"], 110);
   EXPECT_EQ(by_tension["target_source"], "tension");
-  EXPECT_NEAR(by_tension["difference_hz"].get<double>(), 113 - 110, 1e-4);
+  EXPECT_EQ(by_tension["difference_hz"], 113 - 110);
   EXPECT_EQ(by_tension["advice"], EstimateAdvice(estimate, 110));
 
-  // The text says the same; a target from a tension of 300 N (158.11 Hz) replaces the model's.
+  // The text says the same; a target from a tension of 300 N (158.11 Hz, so 158 in whole hertz,
+  // as the page's target box takes it) replaces the model's.
   const Result text = RunProgram(dir, {path, "--model", "2", "--span", "200", "--mass", "75", "--tension", "300"});
   ASSERT_EQ(text.status, 0) << text.err;
   const auto lines = SplitLines(text.out);
   const auto at = std::find(lines.begin(), lines.end(),
-                            "tension 300 N, span 200 mm, mass 75 g/m: target 158.11 Hz");
+                            "tension 300 N, span 200 mm, mass 75 g/m: rings at 158.11 Hz, target 158 Hz");
   ASSERT_LE(at + 3, lines.end()) << text.out;
   char expected[160];
   std::snprintf(expected, sizeof expected,
                 "span 200 mm, mass 75 g/m: tension %.1f N from the estimate, %.1f N from the reading 113 Hz",
                 law(estimate), law(113));
   EXPECT_EQ(at[1], expected);
-  EXPECT_EQ(at[2], EstimateAdvice(estimate, std::sqrt(300 / 0.012)));
+  EXPECT_EQ(at[2], EstimateAdvice(estimate, 158));
   EXPECT_EQ(text.out.find("800 2V"), std::string::npos);  // the model's target is not used
   // The plucks' series is judged against the same target, and its mean gives a tension too.
   EXPECT_EQ(lines.back(), "span 200 mm, mass 75 g/m: tension " + Fixed1(law(mean)) + " N from the mean")

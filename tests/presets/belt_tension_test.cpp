@@ -32,14 +32,54 @@ TEST(BeltTension, TheStringLawInWorkshopUnitsBothWays) {
 }
 
 TEST(BeltTension, TheAcceptedRangesKeepTheResultsOrdinary) {
-  const BeltSpan lightest_shortest = BeltSpanFromMmAndGPerM(kMinSpanMm, kMinMassGPerM);
-  const BeltSpan heaviest_longest = BeltSpanFromMmAndGPerM(kMaxSpanMm, kMaxMassGPerM);
-  const double highest = BeltFrequencyHz(lightest_shortest, kMaxTensionN);
-  const double lowest = BeltFrequencyHz(heaviest_longest, kMinTensionN);
+  const BeltSpan lightest_shortest = BeltSpanFromMmAndGPerM(kSpanFigure.min, kMassFigure.min);
+  const BeltSpan heaviest_longest = BeltSpanFromMmAndGPerM(kSpanFigure.max, kMassFigure.max);
+  const double highest = BeltFrequencyHz(lightest_shortest, kTensionFigure.max);
+  const double lowest = BeltFrequencyHz(heaviest_longest, kTensionFigure.min);
   EXPECT_TRUE(std::isfinite(highest));
   EXPECT_LT(highest, 2e7);
   EXPECT_GT(lowest, 0);
   EXPECT_TRUE(std::isfinite(BeltTensionN(heaviest_longest, 24000)));  // Nyquist of 48000 Hz
+}
+
+// The rules every front-end shares: the ranges at both ends, the words for them, and a target from
+// a tension in whole hertz (quorvel-measure judges against it, the page's target box holds it).
+TEST(BeltTension, FiguresOutsideTheirRangesGiveNoTensionAndNoTarget) {
+  const double nan = std::nan("");
+  struct Case { const char* name; double span_mm, mass_g_per_m, value; bool accepted; } cases[] = {
+      {"the smallest of each", 1, 0.1, 0.1, true},
+      {"the largest of each", 10000, 10000, 100000, true},
+      {"a span too short", 0.99, 75, 100, false},
+      {"a span too long", 10000.5, 75, 100, false},
+      {"a mass too light", 200, 0.09, 100, false},
+      {"a mass too heavy", 200, 10001, 100, false},
+      {"a span that is not a number", nan, 75, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(std::isnan(SpanTensionN(c.span_mm, c.mass_g_per_m, c.value)), !c.accepted);
+    EXPECT_EQ(std::isnan(SpanFrequencyHz(c.span_mm, c.mass_g_per_m, c.value)), !c.accepted);
+    EXPECT_EQ(std::isnan(TensionTargetHz(c.span_mm, c.mass_g_per_m, c.value)), !c.accepted);
+  }
+  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, -1)));
+  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, INFINITY)));
+  EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 0.09)));
+  EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 100001)));
+  EXPECT_EQ(FigureRangeText(kSpanFigure), "a span in millimetres from 1 to 10000");
+  EXPECT_EQ(FigureRangeText(kMassFigure), "a mass in grams per metre from 0.1 to 10000");
+  EXPECT_EQ(FigureRangeText(kTensionFigure), "a tension in newtons from 0.1 to 100000");
+}
+
+TEST(BeltTension, ATargetFromATensionIsTheRingingFrequencyInWholeHertz) {
+  // 200 mm, 75 g/m: f = sqrt(T / 0.075) / 0.4. 200 N: 129.10 Hz; 145.2 N: 110 Hz exactly;
+  // 300 N: 158.11 Hz; 151.9 N rings at 112.50 Hz (sqrt(151.875 / 0.075) / 0.4 = 112.5): halves
+  // go up.
+  struct Case { double tension_n, target_hz; } cases[] = {
+      {200, 129}, {145.2, 110}, {300, 158}, {151.875, 113}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tension_n);
+    EXPECT_EQ(TensionTargetHz(200, 75, c.tension_n), c.target_hz);
+  }
 }
 
 // 145.2 N is 145.2 / 9.80665 = 14.806 kgf and 145.2 / (0.45359237 * 9.80665) = 32.642 lbf.

@@ -2,7 +2,8 @@
 // must reproduce to the bit (tests/web/wasm_matches_native.test.mjs compares the two).
 //
 //   block_table signals DIR   writes the sounds as 16-bit little-endian files and DIR/signals.txt,
-//                             one "file rate bins" line per sound
+//                             one "file rate bins input_rate" line per sound (the sound's own
+//                             rate; the engine resamples it to the reading rate when they differ)
 //   block_table table DIR     reads them back, pushes each through the engine as floats in -1..1
 //                             and prints, per block, "file index start readout reading estimate
 //                             level own overload colour" (doubles as their bits in hex), then per
@@ -30,6 +31,7 @@ struct Sound {
   std::string file;
   int rate, bins;
   std::vector<double> samples;
+  int input_rate = rate;  // the rate `samples` are at
 };
 
 // Tones, plucks, a loud pair that overloads, silence, at every rate and at small and large blocks.
@@ -48,6 +50,11 @@ std::vector<Sound> Sounds() {
   s.push_back({"pluck16384", 5512, 16384,
                Plucks(5512, 2, blocks(5512, 16384, 1.0), {{146.0, 0.5}, {292.0, 0.2}}, 0.8)});
   s.push_back({"tone48k64", 48000, 64, Tones(48000, blocks(48000, 64, 12), {{187.5, 0.2}})});
+  // A microphone at a browser's rate, resampled to the reading rate as quorvel-measure does.
+  s.push_back({"plucks146from48k", 5512, 8192,
+               Plucks(48000, 3, blocks(5512, 8192, 1.1), {{146.0, 0.4}, {292.0, 0.1}}), 48000});
+  s.push_back({"tone124from44k", 11025, 4096,
+               Tones(44100, blocks(11025, 4096, 2.5), {{124.0, 0.3}}), 44100});
   return s;
 }
 
@@ -80,7 +87,7 @@ int WriteSignals(const std::string& dir) {
                                    static_cast<unsigned char>((v >> 8) & 0xFF)};
       out.write(reinterpret_cast<const char*>(le), 2);
     }
-    list << s.file << " " << s.rate << " " << s.bins << "\n";
+    list << s.file << " " << s.rate << " " << s.bins << " " << s.input_rate << "\n";
     if (!out || !list) return 1;
   }
   return 0;
@@ -89,8 +96,8 @@ int WriteSignals(const std::string& dir) {
 int PrintTable(const std::string& dir) {
   std::ifstream list(dir + "/signals.txt");
   std::string file;
-  int rate = 0, bins = 0;
-  while (list >> file >> rate >> bins) {
+  int rate = 0, bins = 0, input_rate = 0;
+  while (list >> file >> rate >> bins >> input_rate) {
     std::ifstream in(dir + "/" + file + ".s16", std::ios::binary);
     std::vector<float> samples;
     unsigned char le[2];
@@ -99,7 +106,7 @@ int PrintTable(const std::string& dir) {
       samples.push_back(static_cast<float>(v) / 32768.0f);
     }
     quorvel::web::Engine engine;
-    if (!engine.Configure(rate, bins)) return 1;
+    if (!engine.Configure(rate, bins) || !engine.SetInputRate(input_rate)) return 1;
     engine.SetTargetText("110");
     engine.Push(samples);
     for (const quorvel::web::BlockResult& r : engine.results()) {

@@ -160,10 +160,10 @@ test('advice and tension of the latest block against the current target', async 
   const t = engine.latestTension(200, 75);
   assert.equal(t.fromEstimate, true);
   assert.equal(t.newtons, engine.tension(200, 75, r.estimateHz));
-  assert.equal(engine.latestTension(engine.spanLimits.maxSpanMm * 2, 75), null);
+  assert.equal(engine.latestTension(engine.figures.span.max * 2, 75), null);
   assert.ok(Math.abs(engine.tension(200, 75, 110) - 145.2) < 1e-9);
   assert.ok(Math.abs(engine.frequency(200, 75, 145.2) - 110) < 1e-9);
-  assert.ok(Number.isNaN(engine.frequency(200, 75, engine.spanLimits.maxTensionN * 2)));
+  assert.ok(Number.isNaN(engine.frequency(200, 75, engine.figures.tension.max * 2)));
 });
 
 test('a tension gives a whole-hertz target text and says whether it lies in the band', async () => {
@@ -174,9 +174,30 @@ test('a tension gives a whole-hertz target text and says whether it lies in the 
   assert.deepEqual({ ...t110, hz: 0 }, { hz: 0, text: '110', inBand: true });
   const high = engine.tensionTarget(200, 75, 1000);  // 288.68 Hz
   assert.deepEqual({ text: high.text, inBand: high.inBand }, { text: '289', inBand: false });
-  const limits = engine.spanLimits;
-  assert.equal(engine.tensionTarget(200, 75, limits.maxTensionN * 2), null);
-  assert.equal(engine.tensionTarget(200, limits.minMassGPerM / 2, 145.2), null);
+  const { span, mass, tension } = engine.figures;
+  assert.equal(engine.tensionTarget(200, 75, tension.max * 2), null);
+  assert.equal(engine.tensionTarget(200, mass.min / 2, 145.2), null);
   assert.equal(engine.tensionTarget('x', 75, 145.2), null);
-  assert.ok(limits.minSpanMm > 0 && limits.minSpanMm < limits.maxSpanMm);
+});
+
+test('the belt figures come from the core with quorvel-measure\'s words for their ranges', async () => {
+  const engine = await createEngine();
+  assert.deepEqual(engine.figures, {
+    span: { min: 1, max: 10000, range: 'a span in millimetres from 1 to 10000' },
+    mass: { min: 0.1, max: 10000, range: 'a mass in grams per metre from 0.1 to 10000' },
+    tension: { min: 0.1, max: 100000, range: 'a tension in newtons from 0.1 to 100000' },
+  });
+});
+
+test('every field of the protocol reaches a result by its name', async () => {
+  const engine = await createEngine();
+  assert.deepEqual(engine.callKinds, { backColor: 0, scale: 1, clear: 2, line: 3 });
+  engine.setInputRate(48000);
+  const results = engine.push(new Float32Array(48000 * 2));  // silence: one block at 5512 Hz
+  assert.equal(results.length, 1);
+  assert.deepEqual(Object.keys(results[0]).sort(), ['estimateHz', 'index', 'levelDb', 'overload',
+    'ownPeak', 'readingHz', 'readout', 'startSample', 'traceColor']);
+  assert.equal(results[0].ownPeak, false);
+  assert.equal(results[0].overload, false);
+  assert.equal(results[0].index, 0);
 });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "audio/block_path.h"
+#include "audio/block_stream.h"
+#include "audio/resampler.h"
 #include "plot/spectrum_plot.h"
 #include "sound/test_signals.h"
 #include "support/conversions.h"
@@ -229,25 +232,114 @@ TEST(EngineAdvice, TheLatestBlocksTensionFromItsEstimateElseItsReading) {
   EXPECT_FALSE(from_estimate);
 }
 
-TEST(EngineAdvice, TensionOfASpanWithinTheFiguresQuorvelMeasureTakes) {
-  EXPECT_NEAR(SpanTensionN(200, 75, 110), 145.2, 1e-9);
-  EXPECT_NEAR(SpanFrequencyHz(200, 75, 145.2), 110, 1e-9);
-  struct Case { const char* name; double span_mm, mass, value; } outside[] = {
-      {"span too short", 0.5, 75, 110},   {"span too long", 20000, 75, 110},
-      {"mass too small", 200, 0.01, 110}, {"span not a number", std::nan(""), 75, 110},
-  };
-  for (const Case& c : outside) {
-    EXPECT_TRUE(std::isnan(SpanTensionN(c.span_mm, c.mass, c.value))) << c.name;
-    EXPECT_TRUE(std::isnan(SpanFrequencyHz(c.span_mm, c.mass, 145.2))) << c.name;
-  }
-  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, -1))) << "a negative frequency";
-  EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 1e6))) << "a tension beyond the range";
+// The microphone runs at whatever rate the browser chose; the engine resamples it as
+// quorvel-measure resamples a recording (audio/resampler then audio/block_stream), and how the
+// sound is cut into pushes changes nothing.
+struct Reading {
+  std::string readout;
+  double estimate_hz, level_db;
+  bool operator==(const Reading&) const = default;
+};
 
-  // A target from a tension is whole hertz, as the target box holds it.
-  EXPECT_EQ(TensionTargetText(200, 75, 145.2), "110");
-  EXPECT_EQ(TensionTargetText(200, 75, 150), "112");  // 111.80 Hz
-  EXPECT_EQ(TensionTargetText(200, 75, 1e6), "");
-  EXPECT_EQ(TensionTargetText(std::nan(""), 75, 145.2), "");
+std::vector<Reading> Readings(const std::vector<BlockResult>& results) {
+  std::vector<Reading> out;
+  for (const BlockResult& r : results)
+    out.push_back({r.reading.readout, r.reading.estimate_hz, r.reading.peak_level_db});
+  return out;
+}
+
+// The engine at 5512 Hz, N = 8192, fed `sound` at `input_rate` in pieces of the given sizes.
+std::vector<Reading> EngineReadings(const std::vector<float>& sound, std::int32_t input_rate,
+                                    std::vector<std::size_t> pieces) {
+  Engine engine;
+  EXPECT_TRUE(engine.Configure(5512, 8192));
+  EXPECT_TRUE(engine.SetInputRate(input_rate));
+  std::vector<Reading> out;
+  for (std::size_t at = 0, k = 0; at < sound.size(); ++k) {
+    const std::size_t n = std::min(pieces[k % pieces.size()], sound.size() - at);
+    engine.Push(std::span<const float>(sound).subspan(at, n));
+    for (const Reading& r : Readings(engine.results())) out.push_back(r);
+    at += n;
+  }
+  return out;
+}
+
+std::vector<float> Floats(const std::vector<double>& samples) {
+  std::vector<float> out;
+  for (std::int16_t v : testing::ToPcm16(samples)) out.push_back(static_cast<float>(v) / 32768.0f);
+  return out;
+}
+
+TEST(EngineInputRate, AMicrophoneAtAnyRateReadsAsQuorvelMeasureReadsTheSameSound) {
+  for (const std::int32_t input_rate : {48000, 44100}) {
+    SCOPED_TRACE(input_rate);
+    const std::vector<float> sound =
+        Floats(testing::Plucks(input_rate, 4, 1.2, {{146.0, 0.4}, {292.0, 0.1}}));
+    // quorvel-measure's way: the whole recording through the converter, then the blocks.
+    std::string error;
+    Resampler resampler(input_rate, 5512, error);
+    ASSERT_TRUE(resampler.ok()) << error;
+    std::vector<std::int16_t> converted;
+    ASSERT_TRUE(resampler.Push(sound, /*last=*/false, converted));
+    BlockStream stream(5512, 8192);
+    std::vector<Reading> expected;
+    stream.Push(std::span<const std::int16_t>(converted), [&](const BlockReading& r) {
+      expected.push_back({r.readout, r.estimate_hz, r.peak_level_db});
+    });
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_EQ(expected[1].readout, "146");
+
+    struct Case { const char* name; std::vector<std::size_t> pieces; } cases[] = {
+        {"all at once", {sound.size()}},
+        {"render quanta of 128", {128}},
+        {"the page's batches", {1152}},
+        {"uneven pieces", {1, 500, 77, 4096, 3}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(EngineReadings(sound, input_rate, c.pieces), expected);
+    }
+  }
+}
+
+TEST(EngineInputRate, AfterAGapTheBlocksStartAfreshAsANewRecordingWould) {
+  const std::vector<float> before = Floats(testing::Tones(48000, 1.0, {{110.0, 0.3}}));
+  const std::vector<float> after =
+      Floats(testing::Plucks(48000, 3, 1.2, {{146.0, 0.4}, {292.0, 0.1}}));
+  Engine engine;
+  ASSERT_TRUE(engine.Configure(5512, 8192));
+  ASSERT_TRUE(engine.SetInputRate(48000));
+  engine.Push(before);
+  EXPECT_TRUE(engine.results().empty());  // less than a block
+  engine.Reset();  // the gap
+  std::vector<Reading> got;
+  for (std::size_t at = 0; at < after.size(); at += 1152) {
+    engine.Push(std::span<const float>(after).subspan(at, std::min<std::size_t>(1152, after.size() - at)));
+    for (const Reading& r : Readings(engine.results())) got.push_back(r);
+  }
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got, EngineReadings(after, 48000, {after.size()}));
+}
+
+TEST(EngineInputRate, RatesABrowserMayRunAtAndNoOthers) {
+  Engine engine;
+  EXPECT_EQ(engine.input_rate(), 5512);  // until told, the reading rate: a plain copy
+  ASSERT_TRUE(engine.Configure(22050, 512));
+  EXPECT_EQ(engine.input_rate(), 22050);
+  struct Case { std::int32_t rate; bool taken; } cases[] = {
+      {48000, true}, {44100, true}, {96000, true}, {768000, true}, {1000, true},
+      {999, false},  {768001, false}, {0, false}, {-48000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const std::int32_t was = engine.input_rate();
+    EXPECT_EQ(engine.SetInputRate(c.rate), c.taken);
+    EXPECT_EQ(engine.input_rate(), c.taken ? c.rate : was);
+  }
+  // A new reading rate or length keeps the microphone's rate.
+  ASSERT_TRUE(engine.SetInputRate(48000));
+  ASSERT_TRUE(engine.Configure(11025, 4096));
+  EXPECT_EQ(engine.input_rate(), 48000);
 }
 
 TEST(CallListCanvas, SixFloatsACallAndOnlyTheColoursLow24Bits) {

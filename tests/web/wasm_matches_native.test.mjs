@@ -24,11 +24,11 @@ before(() => {
   execFileSync(table, ['signals', dir]);
   nativeLines = execFileSync(table, ['table', dir], { encoding: 'utf8' }).trim().split('\n');
   sounds = readFileSync(join(dir, 'signals.txt'), 'utf8').trim().split('\n').map((line) => {
-    const [file, rate, bins] = line.split(' ');
+    const [file, rate, bins, inputRate] = line.split(' ');
     const bytes = readFileSync(join(dir, `${file}.s16`));
     const raw = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
     const samples = Float32Array.from(raw, (v) => v / 32768);
-    return { file, rate: Number(rate), bins: Number(bins), samples };
+    return { file, rate: Number(rate), bins: Number(bins), inputRate: Number(inputRate), samples };
   });
 });
 after(() => rmSync(dir, { recursive: true, force: true }));
@@ -52,6 +52,7 @@ async function wasmLines(pieces) {
   const lines = [];
   for (const s of sounds) {
     assert.ok(engine.configure(s.rate, s.bins), `${s.rate} Hz, ${s.bins}`);
+    assert.ok(engine.setInputRate(s.inputRate), `${s.inputRate} Hz`);
     engine.setTargetText('110');
     for (let at = 0, k = 0; at < s.samples.length; k++) {
       const n = pieces[k % pieces.length];
@@ -78,6 +79,8 @@ test('the native table reads the sounds as the window would', () => {
   assert.deepEqual(readouts('silence'), ['50', '50', '50']);
   assert.ok(of('loudpair').some((l) => l.split(' ')[8] === '1'), 'an overload');
   assert.ok(blocks.some((l) => l.split(' ')[7] === '1' && l.split(' ')[8] === '0'), 'a clean peak');
+  // Resampled from a microphone's rate, the plucks read where they ring.
+  assert.deepEqual(readouts('plucks146from48k'), ['146', '146', '146']);
 });
 
 const pushes = [['audio quanta of 128', [128]], ['uneven pieces', [1, 500, 77, 4096, 3]]];

@@ -17,37 +17,55 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool Within(double v, double low, double high) { return v >= low && v <= high; }
-bool SpanAccepted(double span_mm, double mass_g_per_m) {
-  return Within(span_mm, kMinSpanMm, kMaxSpanMm) &&
-         Within(mass_g_per_m, kMinMassGPerM, kMaxMassGPerM);
-}
+// The input rates a browser may run its audio at: from telephone rates to the fastest studio ones.
+constexpr std::int32_t kMinInputRate = 1000, kMaxInputRate = 768000;
 
 }  // namespace
 
 Engine::Engine()
     : stream_(kStartSampleRate, kStartFftLength),
-      target_hz_(PresetTarget(kStartModel, kStartPosH).value_or(0)) {}
+      target_hz_(PresetTarget(kStartModel, kStartPosH).value_or(0)) {
+  MakeResampler();
+}
+
+void Engine::MakeResampler() {
+  std::string error;
+  resampler_ = std::make_unique<Resampler>(input_rate_ != 0 ? input_rate_ : rate(), rate(), error);
+}
 
 bool Engine::Configure(std::int32_t rate, std::int32_t bins) {
   if (std::find(std::begin(kSampleRates), std::end(kSampleRates), rate) == std::end(kSampleRates) ||
       std::find(std::begin(kFftLengths), std::end(kFftLengths), bins) == std::end(kFftLengths))
     return false;
   stream_ = BlockStream(rate, bins);
+  MakeResampler();
   dropped_ = 0;
   last_.reset();
   results_.clear();
   return true;
 }
 
+bool Engine::SetInputRate(std::int32_t input_rate) {
+  if (input_rate < kMinInputRate || input_rate > kMaxInputRate) return false;
+  Reset();
+  input_rate_ = input_rate;
+  if (input_rate != resampler_->in_rate()) MakeResampler();
+  return true;
+}
+
 void Engine::Reset() {
   dropped_ += static_cast<std::int64_t>(stream_.pending());
   stream_.DropPartial();
+  resampler_->Clear();
 }
 
 void Engine::Push(std::span<const float> samples) {
   results_.clear();
-  stream_.Push(samples, [&](const BlockReading& reading) {
+  resampled_.clear();
+  // Both rates lie within 256 times of each other, so the converter cannot refuse them; it has
+  // no other way to fail.
+  resampler_->Push(samples, /*last=*/false, resampled_);
+  stream_.Push(std::span<const float>(resampled_), [&](const BlockReading& reading) {
     const std::int64_t index = stream_.blocks() - 1;
     results_.push_back(BlockResult{
         .index = index,
@@ -92,23 +110,6 @@ void Engine::Draw(Canvas& canvas) const {
   const BlockPath& path = stream_.path();
   PlotTraces(canvas, last_->trace_color, /*bw=*/false, kStartGridBrightness, /*show_trace2=*/false,
              grid, path.x1(), path.y1(), path.x2(), path.y2(), path.label10());
-}
-
-double SpanTensionN(double span_mm, double mass_g_per_m, double frequency_hz) {
-  if (!SpanAccepted(span_mm, mass_g_per_m) || !(frequency_hz >= 0) || std::isinf(frequency_hz))
-    return kNaN;
-  return BeltTensionN(BeltSpanFromMmAndGPerM(span_mm, mass_g_per_m), frequency_hz);
-}
-
-double SpanFrequencyHz(double span_mm, double mass_g_per_m, double tension_n) {
-  if (!SpanAccepted(span_mm, mass_g_per_m) || !Within(tension_n, kMinTensionN, kMaxTensionN))
-    return kNaN;
-  return BeltFrequencyHz(BeltSpanFromMmAndGPerM(span_mm, mass_g_per_m), tension_n);
-}
-
-std::string TensionTargetText(double span_mm, double mass_g_per_m, double tension_n) {
-  const double hz = SpanFrequencyHz(span_mm, mass_g_per_m, tension_n);
-  return std::isnan(hz) ? "" : std::to_string(std::lround(hz));
 }
 
 }  // namespace quorvel::web

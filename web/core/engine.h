@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,24 +12,33 @@
 #include <vector>
 
 #include "audio/block_stream.h"
+#include "audio/resampler.h"
 #include "plot/canvas.h"
+#include "web/core/protocol.h"
 
 namespace quorvel::web {
 
 // One finished block.
 struct BlockResult {
   std::int64_t index;         // 0 for the first block after Configure
-  std::int64_t start_sample;  // its first sample, counted from Configure (dropped ones included)
+  // Its first sample at the reading rate, counted from Configure: every sample the resampler gave
+  // since, those of dropped partial blocks included.
+  std::int64_t start_sample;
   double reading_hz;          // the readout's value (the readout is reading.readout)
   BlockReading reading;
 };
 
 // A Canvas that keeps its calls as six floats each, for JavaScript to replay on an HTML canvas:
-// kind (kBackColor, kScale, kClear, kLine), four arguments (SetScale's left, top, width, height;
+// kind (kBackColor, kScale, kClear, kLine: the protocol's call kinds), four arguments (SetScale's left, top, width, height;
 // Line's x1, y1, x2, y2; otherwise 0) and a colour (&H00BBGGRR, low 24 bits; exact in a float).
 class CallListCanvas final : public Canvas {
  public:
-  enum Kind { kBackColor = 0, kScale = 1, kClear = 2, kLine = 3 };
+  enum Kind {
+    kBackColor = protocol::kCall_backColor,
+    kScale = protocol::kCall_scale,
+    kClear = protocol::kCall_clear,
+    kLine = protocol::kCall_line,
+  };
   static constexpr int kFloatsPerCall = 6;
 
   void SetBackColor(std::int32_t bgr) override { Add(kBackColor, 0, 0, 0, 0, bgr); }
@@ -58,18 +68,28 @@ class Engine {
   Engine();
 
   // A rate and an FFT length from the lists the window offers; anything else returns false and
-  // changes nothing. Starts a fresh block and a fresh kept peak, as a new recording does.
+  // changes nothing. Starts a fresh block and a fresh kept peak, as a new recording does. The
+  // input rate stays.
   bool Configure(std::int32_t rate, std::int32_t bins);
+  // The rate of the samples Push is given (the microphone's, whatever the browser runs it at):
+  // they are resampled to the reading rate as quorvel-measure resamples a recording. Until it is
+  // set, Push takes samples at the reading rate. 1000..768000 Hz; anything else returns false and
+  // changes nothing. Drops the unfinished block as Reset does.
+  bool SetInputRate(std::int32_t input_rate);
+  std::int32_t input_rate() const { return resampler_->in_rate(); }
   // The target box's text, as the window reads it: its number (Val) is the target for the red
   // line and the advice, whatever it is. Returns whether that target lies in the plotted band,
   // that is whether the window redraws its plot for the change now.
   bool SetTargetText(std::string_view text);
   double target_hz() const { return target_hz_; }
-  // Drops the unfinished block (Stop); the kept peak and the last block's plot stay.
+  // Drops the unfinished block and what the resampler holds (Stop, or a gap in the sound: a block
+  // holds contiguous sound only); the kept peak and the last block's plot stay.
   void Reset();
 
-  // Quantises `samples` (-1..1) to 16 bits and appends them to the current block. results() then
-  // holds every block they finished, oldest first (usually none or one).
+  // Resamples `samples` (-1..1, at the input rate, contiguous with the last ones since a Reset) to
+  // the reading rate, quantises them to 16 bits and appends them to the current block. results()
+  // then holds every block they finished, oldest first (usually none or one). How the sound is cut
+  // into calls does not change a bit of it.
   void Push(std::span<const float> samples);
   const std::vector<BlockResult>& results() const { return results_; }
 
@@ -90,21 +110,16 @@ class Engine {
   std::int32_t bins() const { return stream_.path().bins(); }
 
  private:
+  void MakeResampler();
+
   BlockStream stream_;
+  std::int32_t input_rate_ = 0;           // SetInputRate's; 0: the reading rate
+  std::unique_ptr<Resampler> resampler_;  // input rate -> reading rate
+  std::vector<float> resampled_;          // the last Push's samples at the reading rate
   double target_hz_;
-  std::int64_t dropped_ = 0;  // samples Reset dropped since Configure
+  std::int64_t dropped_ = 0;  // reading-rate samples Reset dropped since Configure
   std::optional<BlockReading> last_;  // the last block's reading; none before one
   std::vector<BlockResult> results_;
 };
-
-// Tension in newtons of a belt span (millimetres, grams per metre) ringing at `frequency_hz`, and
-// the frequency in hertz it rings at under `tension_n` (presets/belt_tension); NaN when a figure
-// lies outside the range quorvel-measure also accepts, or the frequency is negative.
-double SpanTensionN(double span_mm, double mass_g_per_m, double frequency_hz);
-double SpanFrequencyHz(double span_mm, double mass_g_per_m, double tension_n);
-// The target text for a tension: SpanFrequencyHz in whole hertz, as the target box holds it and
-// as quorvel-measure judges a reading against it ("112" for 112.37 Hz); "" when SpanFrequencyHz
-// is NaN.
-std::string TensionTargetText(double span_mm, double mass_g_per_m, double tension_n);
 
 }  // namespace quorvel::web

@@ -24,7 +24,16 @@ export async function createEngine(options = {}) {
   const call = (name, ret, args = []) => core.cwrap(name, ret, args);
   const c = {
     resultFields: call('qv_result_fields', 'number'),
+    resultField: call('qv_result_field', 'string', ['number']),
+    resultFieldFlag: call('qv_result_field_flag', 'number', ['number']),
+    callKinds: call('qv_call_kinds', 'number'),
+    callKind: call('qv_call_kind', 'string', ['number']),
     callFloats: call('qv_call_floats', 'number'),
+    figures: call('qv_figures', 'number'),
+    figure: call('qv_figure', 'string', ['number']),
+    figureMin: call('qv_figure_min', 'number', ['number']),
+    figureMax: call('qv_figure_max', 'number', ['number']),
+    figureRange: call('qv_figure_range', 'string', ['number']),
     rateCount: call('qv_rate_count', 'number'),
     rate: call('qv_rate', 'number', ['number']),
     lengthCount: call('qv_length_count', 'number'),
@@ -43,6 +52,7 @@ export async function createEngine(options = {}) {
     targetMaxLength: call('qv_target_max_length', 'number'),
     targetBand: call('qv_target_band', 'number', ['number']),
     reset: call('qv_reset', null),
+    setInputRate: call('qv_set_input_rate', 'number', ['number']),
     input: call('qv_input', 'number', ['number']),
     push: call('qv_push', 'number', ['number']),
     results: call('qv_results', 'number'),
@@ -52,14 +62,16 @@ export async function createEngine(options = {}) {
     advice: call('qv_advice', 'string'),
     latestTension: call('qv_latest_tension', 'number', ['number', 'number']),
     tensionFromEstimate: call('qv_tension_from_estimate', 'number'),
-    tensionTargetText: call('qv_tension_target_text', 'string', ['number', 'number', 'number']),
+    tensionTarget: call('qv_tension_target', 'number', ['number', 'number', 'number']),
     tension: call('qv_tension', 'number', ['number', 'number', 'number']),
     frequency: call('qv_frequency', 'number', ['number', 'number', 'number']),
-    limit: call('qv_limit', 'number', ['number']),
   };
-  const fields = c.resultFields();
-  const callFloats = c.callFloats();
   const list = (count, item) => Array.from({ length: count() }, (_, i) => item(i));
+  // The protocol (protocol.h), by name: a result's fields in their order (flags read as booleans),
+  // the drawing calls' kinds by number.
+  const fields = list(c.resultFields, (i) => ({ name: c.resultField(i), flag: c.resultFieldFlag(i) === 1 }));
+  const kind = Object.fromEntries(list(c.callKinds, (i) => [c.callKind(i), i]));
+  const callFloats = c.callFloats();
 
   const startSettings = Object.freeze({
     rates: Object.freeze(list(c.rateCount, c.rate)),
@@ -82,18 +94,23 @@ export async function createEngine(options = {}) {
     targetV: c.modelTarget(i, 0),
   })));
 
-  const [minSpanMm, maxSpanMm, minMassGPerM, maxMassGPerM, minTensionN, maxTensionN] =
-    [0, 1, 2, 3, 4, 5].map(c.limit);
-  const spanLimits = Object.freeze({
-    minSpanMm, maxSpanMm, minMassGPerM, maxMassGPerM, minTensionN, maxTensionN,
-  });
+  // The belt figures the settings take, by name (span in mm, mass in g/m, tension in N): their
+  // accepted range and what to give, in quorvel-measure's words ("a span in millimetres from 1 to
+  // 10000").
+  const figures = Object.freeze(Object.fromEntries(list(c.figures, (i) => [c.figure(i), Object.freeze({
+    min: c.figureMin(i),
+    max: c.figureMax(i),
+    range: c.figureRange(i),
+  })])));
   const text = (line) => (line === '' ? null : line);
 
   return {
     startSettings,
     targetBox,
     models,
-    spanLimits,
+    figures,
+    // The drawing calls' kinds by name: their numbers in plotCalls().
+    callKinds: Object.freeze(kind),
 
     // A rate and an FFT length from the start lists: true, and a fresh block and kept peak, as a
     // new recording; anything else: false, and nothing changes.
@@ -115,14 +132,24 @@ export async function createEngine(options = {}) {
       return c.textInBand(String(text)) === 1;
     },
 
-    // Drops the unfinished block (Stop); the kept peak and the plot stay.
+    // Drops the unfinished block and what the resampler holds (Stop, or a gap in the sound); the
+    // kept peak and the plot stay.
     reset() {
       c.reset();
     },
 
-    // Samples in -1..1 (a Float32Array or an array of numbers, any length), quantised to 16 bits
-    // in the core and appended to the current block. Returns the blocks they finished, oldest
-    // first.
+    // The rate push()'s samples come at (the microphone's, Hz, 1000..768000): they are resampled
+    // to the reading rate as quorvel-measure resamples a recording. Drops the unfinished block.
+    // false for a rate out of that range, and nothing changes.
+    setInputRate(rate) {
+      return Number.isInteger(rate) && c.setInputRate(rate) === 1;
+    },
+
+    // Samples in -1..1 at the input rate (a Float32Array or an array of numbers, any length, each
+    // call continuing the last), resampled to the reading rate, quantised to 16 bits in the core
+    // and appended to the current block. Returns the blocks they finished, oldest first: the
+    // protocol's fields by name (index, startSample, readingHz, estimateHz, levelDb, ownPeak,
+    // traceColor, overload) and the readout text.
     push(samples) {
       const n = samples.length;
       if (!n) return [];
@@ -134,18 +161,10 @@ export async function createEngine(options = {}) {
       const f = core.HEAPF64;
       const out = [];
       for (let i = 0; i < count; ++i) {
-        const r = base + i * fields;
-        out.push({
-          index: f[r],
-          startSample: f[r + 1],
-          readout: c.readout(i),
-          readingHz: f[r + 2],
-          estimateHz: f[r + 3],
-          ownPeak: f[r + 5] === 1,
-          levelDb: f[r + 4],
-          overload: f[r + 7] === 1,
-          traceColor: f[r + 6],
-        });
+        const r = base + i * fields.length;
+        const result = { readout: c.readout(i) };
+        fields.forEach(({ name, flag }, k) => { result[name] = flag ? f[r + k] === 1 : f[r + k]; });
+        out.push(result);
       }
       return out;
     },
@@ -160,24 +179,25 @@ export async function createEngine(options = {}) {
 
     // The tension the latest block means for a span (mm, g/m): { newtons, fromEstimate }, from the
     // block's estimate when it has one, else from its whole-hertz reading; null before a block or
-    // with figures outside spanLimits.
+    // with figures outside their ranges.
     latestTension(spanMm, massGPerM) {
       const newtons = c.latestTension(Number(spanMm), Number(massGPerM));
       return Number.isNaN(newtons) ? null : { newtons, fromEstimate: c.tensionFromEstimate() === 1 };
     },
 
-    // The target for a tension (N) of a span (mm, g/m): { hz, text, inBand }, the frequency the
-    // span rings at, the whole-hertz text the target box takes and whether that lies in the
-    // plotted band; null with figures outside spanLimits.
+    // The target for a tension (N) of a span (mm, g/m), as quorvel-measure sets it: { hz, text,
+    // inBand }, the frequency the span rings at, the target in whole hertz as the target box takes
+    // it and whether that lies in the plotted band; null with figures outside their ranges.
     tensionTarget(spanMm, massGPerM, tensionN) {
       const args = [Number(spanMm), Number(massGPerM), Number(tensionN)];
-      const digits = c.tensionTargetText(...args);
-      if (digits === '') return null;
+      const target = c.tensionTarget(...args);
+      if (Number.isNaN(target)) return null;
+      const digits = String(target);
       return { hz: c.frequency(...args), text: digits, inBand: this.targetInBand(digits) };
     },
 
     // A belt span's tension in newtons when it rings at `hz`, and the frequency it rings at under
-    // `tensionN`; span in millimetres, mass in grams per metre, within spanLimits (NaN outside).
+    // `tensionN`; span in millimetres, mass in grams per metre, within their ranges (NaN outside).
     tension(spanMm, massGPerM, hz) {
       return c.tension(Number(spanMm), Number(massGPerM), Number(hz));
     },
@@ -185,8 +205,8 @@ export async function createEngine(options = {}) {
       return c.frequency(Number(spanMm), Number(massGPerM), Number(tensionN));
     },
 
-    // The current frame as the plot functions drew it: six floats a call (kind 0 back colour,
-    // 1 scale, 2 clear, 3 line; four arguments in plot units; colour &H00BBGGRR), a copy.
+    // The current frame as the plot functions drew it: six floats a call (its kind's number, see
+    // callKinds; four arguments in plot units; colour &H00BBGGRR), a copy.
     plotCalls() {
       const count = c.draw();
       const at = c.calls() >> 2;
@@ -216,18 +236,18 @@ export async function createEngine(options = {}) {
       ctx.lineCap = 'square';
       for (let i = 0; i < count; ++i) {
         const k = i * callFloats;
-        const kind = f[k];
-        if (kind === 0) {
+        const call = f[k];
+        if (call === kind.backColor) {
           back = f[k + 5];
-        } else if (kind === 1) {
+        } else if (call === kind.scale) {
           if (f[k + 3] !== 0 && f[k + 4] !== 0) {  // no mapping without a size: keep the old one
             [left, top, unitsWide, unitsHigh] = [f[k + 1], f[k + 2], f[k + 3], f[k + 4]];
           }
-        } else if (kind === 2) {
+        } else if (call === kind.clear) {
           flush();
           ctx.fillStyle = cssColor(back);
           ctx.fillRect(0, 0, width, height);
-        } else {
+        } else if (call === kind.line) {
           const colour = f[k + 5];
           if (colour !== stroke) {
             flush();

@@ -1,10 +1,12 @@
 // The engine's C interface for JavaScript (engine.js calls these through cwrap). One engine per
-// module instance. Numbers cross as int and double; a result is read back as kResultFields
-// doubles, its readout as a C string.
+// module instance. Numbers cross as int and double; a result is read back as one double per
+// field of the protocol (protocol.h), its readout as a C string; names cross as C strings.
 #include <emscripten/emscripten.h>
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "presets/belt_presets.h"
@@ -12,10 +14,12 @@
 #include "presets/start_settings.h"
 #include "support/conversions.h"
 #include "web/core/engine.h"
+#include "web/core/protocol.h"
 
 namespace {
 
 using quorvel::web::Engine;
+namespace protocol = quorvel::web::protocol;
 
 Engine& TheEngine() {
   static Engine engine;
@@ -28,32 +32,62 @@ quorvel::web::CallListCanvas g_canvas;        // the last frame's calls
 std::string g_text;                           // the last text handed out
 bool g_from_estimate = false;                 // the last qv_latest_tension's source
 
-// A list's length, and values[i] or 0 for an index outside it.
-template <std::size_t N>
-int Count(const std::int32_t (&)[N]) {
+// A list's length, and values[i] or `none` for an index outside it.
+template <class T, std::size_t N>
+int Count(const T (&)[N]) {
   return static_cast<int>(N);
 }
-template <std::size_t N>
-int Item(const std::int32_t (&values)[N], int i) {
-  return i >= 0 && static_cast<std::size_t>(i) < N ? values[i] : 0;
+template <class T, std::size_t N>
+T Item(const T (&values)[N], int i, std::type_identity_t<T> none) {
+  return i >= 0 && static_cast<std::size_t>(i) < N ? values[i] : none;
 }
 
-// index, start sample, reading (Hz), estimate (Hz), level (dB), own peak (0/1), trace colour,
-// overload (0/1)
-constexpr int kResultFields = 8;
+// One result's fields, in the protocol's order.
+std::array<double, protocol::kResultFieldCount> Fields(const quorvel::web::BlockResult& r) {
+  std::array<double, protocol::kResultFieldCount> f{};
+  f[protocol::kResult_index] = static_cast<double>(r.index);
+  f[protocol::kResult_startSample] = static_cast<double>(r.start_sample);
+  f[protocol::kResult_readingHz] = r.reading_hz;
+  f[protocol::kResult_estimateHz] = r.reading.estimate_hz;
+  f[protocol::kResult_levelDb] = r.reading.peak_level_db;
+  f[protocol::kResult_ownPeak] = r.reading.own_peak ? 1.0 : 0.0;
+  f[protocol::kResult_traceColor] = static_cast<double>(r.reading.trace_color);
+  f[protocol::kResult_overload] = r.reading.trace_color == quorvel::kTraceRed ? 1.0 : 0.0;
+  return f;
+}
+
+const quorvel::BeltFigure* Figure(int i) { return Item(protocol::kFigures, i, nullptr); }
 
 }  // namespace
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int qv_result_fields() { return kResultFields; }
+// The protocol's names (protocol.h): result fields (and which are flags), call kinds, figures.
+EMSCRIPTEN_KEEPALIVE int qv_result_fields() { return Count(protocol::kResultFieldNames); }
+EMSCRIPTEN_KEEPALIVE const char* qv_result_field(int i) {
+  return Item(protocol::kResultFieldNames, i, "");
+}
+EMSCRIPTEN_KEEPALIVE int qv_result_field_flag(int i) {
+  return Item(protocol::kResultFieldFlags, i, false) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int qv_call_kinds() { return Count(protocol::kCallKindNames); }
+EMSCRIPTEN_KEEPALIVE const char* qv_call_kind(int i) { return Item(protocol::kCallKindNames, i, ""); }
 EMSCRIPTEN_KEEPALIVE int qv_call_floats() { return quorvel::web::CallListCanvas::kFloatsPerCall; }
+EMSCRIPTEN_KEEPALIVE int qv_figures() { return Count(protocol::kFigureNames); }
+EMSCRIPTEN_KEEPALIVE const char* qv_figure(int i) { return Item(protocol::kFigureNames, i, ""); }
+EMSCRIPTEN_KEEPALIVE double qv_figure_min(int i) { return Figure(i) ? Figure(i)->min : 0; }
+EMSCRIPTEN_KEEPALIVE double qv_figure_max(int i) { return Figure(i) ? Figure(i)->max : 0; }
+// "a span in millimetres from 1 to 10000": what to give, in quorvel-measure's words.
+EMSCRIPTEN_KEEPALIVE const char* qv_figure_range(int i) {
+  g_text = Figure(i) ? quorvel::FigureRangeText(*Figure(i)) : "";
+  return g_text.c_str();
+}
 
 // Start settings: the lists (by index), the start values.
 EMSCRIPTEN_KEEPALIVE int qv_rate_count() { return Count(quorvel::kSampleRates); }
-EMSCRIPTEN_KEEPALIVE int qv_rate(int i) { return Item(quorvel::kSampleRates, i); }
+EMSCRIPTEN_KEEPALIVE int qv_rate(int i) { return Item(quorvel::kSampleRates, i, 0); }
 EMSCRIPTEN_KEEPALIVE int qv_length_count() { return Count(quorvel::kFftLengths); }
-EMSCRIPTEN_KEEPALIVE int qv_length(int i) { return Item(quorvel::kFftLengths, i); }
+EMSCRIPTEN_KEEPALIVE int qv_length(int i) { return Item(quorvel::kFftLengths, i, 0); }
 EMSCRIPTEN_KEEPALIVE int qv_start_rate() { return quorvel::kStartSampleRate; }
 EMSCRIPTEN_KEEPALIVE int qv_start_bins() { return quorvel::kStartFftLength; }
 EMSCRIPTEN_KEEPALIVE int qv_start_model() { return quorvel::kStartModel; }
@@ -85,6 +119,10 @@ EMSCRIPTEN_KEEPALIVE double qv_target_band(int high) {
   return high != 0 ? quorvel::kTargetBandHighHz : quorvel::kTargetBandLowHz;
 }
 EMSCRIPTEN_KEEPALIVE void qv_reset() { TheEngine().Reset(); }
+// The microphone's rate: what qv_push's samples are resampled from. 0 for a rate it refuses.
+EMSCRIPTEN_KEEPALIVE int qv_set_input_rate(int rate) {
+  return TheEngine().SetInputRate(rate) ? 1 : 0;
+}
 
 // Room for `count` samples; JavaScript writes them there, then calls qv_push(count).
 EMSCRIPTEN_KEEPALIVE float* qv_input(int count) {
@@ -101,11 +139,8 @@ EMSCRIPTEN_KEEPALIVE int qv_push(int count) {
   engine.Push(std::span<const float>(g_input.data(), static_cast<std::size_t>(count)));
   g_results.clear();
   for (const quorvel::web::BlockResult& r : engine.results()) {
-    g_results.insert(g_results.end(),
-                     {static_cast<double>(r.index), static_cast<double>(r.start_sample),
-                      r.reading_hz, r.reading.estimate_hz, r.reading.peak_level_db,
-                      r.reading.own_peak ? 1.0 : 0.0, static_cast<double>(r.reading.trace_color),
-                      r.reading.trace_color == quorvel::kTraceRed ? 1.0 : 0.0});
+    const auto fields = Fields(r);
+    g_results.insert(g_results.end(), fields.begin(), fields.end());
   }
   return static_cast<int>(engine.results().size());
 }
@@ -122,10 +157,10 @@ EMSCRIPTEN_KEEPALIVE const char* qv_advice() {
 
 // A belt span's tension at a frequency, and its frequency under a tension; NaN outside the ranges.
 EMSCRIPTEN_KEEPALIVE double qv_tension(double span_mm, double mass_g_per_m, double hz) {
-  return quorvel::web::SpanTensionN(span_mm, mass_g_per_m, hz);
+  return quorvel::SpanTensionN(span_mm, mass_g_per_m, hz);
 }
 EMSCRIPTEN_KEEPALIVE double qv_frequency(double span_mm, double mass_g_per_m, double tension_n) {
-  return quorvel::web::SpanFrequencyHz(span_mm, mass_g_per_m, tension_n);
+  return quorvel::SpanFrequencyHz(span_mm, mass_g_per_m, tension_n);
 }
 // The latest block's tension for a span; qv_tension_from_estimate then says whether it came from
 // the block's estimate (1) or its whole-hertz reading (0).
@@ -133,16 +168,10 @@ EMSCRIPTEN_KEEPALIVE double qv_latest_tension(double span_mm, double mass_g_per_
   return TheEngine().LatestTensionN(span_mm, mass_g_per_m, g_from_estimate);
 }
 EMSCRIPTEN_KEEPALIVE int qv_tension_from_estimate() { return g_from_estimate ? 1 : 0; }
-// The target text for a tension, whole hertz; "" outside the ranges.
-EMSCRIPTEN_KEEPALIVE const char* qv_tension_target_text(double span_mm, double mass_g_per_m,
-                                                        double tension_n) {
-  g_text = quorvel::web::TensionTargetText(span_mm, mass_g_per_m, tension_n);
-  return g_text.c_str();
-}
-EMSCRIPTEN_KEEPALIVE double qv_limit(int i) {
-  const double limits[] = {quorvel::kMinSpanMm,    quorvel::kMaxSpanMm,  quorvel::kMinMassGPerM,
-                           quorvel::kMaxMassGPerM, quorvel::kMinTensionN, quorvel::kMaxTensionN};
-  return i >= 0 && i < 6 ? limits[i] : 0;
+// The target for a tension, whole hertz (presets/belt_tension); NaN outside the ranges.
+EMSCRIPTEN_KEEPALIVE double qv_tension_target(double span_mm, double mass_g_per_m,
+                                              double tension_n) {
+  return quorvel::TensionTargetHz(span_mm, mass_g_per_m, tension_n);
 }
 
 // Records the current frame; returns the number of calls, whose floats are at qv_calls().

@@ -1,7 +1,8 @@
 // The page: wires the controls to the engine (the program's core in WebAssembly) and the
 // microphone to engine.push. Every rule it shows (the model list and its targets, the start
 // settings, the reading, the plot, the advice) comes from the engine; this file only moves values.
-import { FrameSequence, Microphone, failureKind, loadWorklet } from './capture.js';
+import { Microphone, failureKind, loadWorklet } from './capture.js';
+import { TensionSettings } from './tension.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -41,7 +42,6 @@ const MESSAGES = {
   busy:
     'The microphone could not be opened: another program may be using it. ' +
     'Close that program, then press Start again.',
-  rate: (rate) => `This browser cannot record at ${rate} Hz. Pick another rate under Settings.`,
   ended: 'The microphone stopped (unplugged, or taken by another program). Press Start to listen again.',
   load: (detail) => `Quorvel could not load its measuring core (${detail}). Reload the page.`,
   failed: (detail) => `Recording could not start (${detail}). Press Start to try again.`,
@@ -61,11 +61,8 @@ function clearMessage() {
 }
 
 // The message for a microphone that would not open.
-function showFailure(error, rate) {
-  const kind = failureKind(error);
-  showMessage(kind, kind === 'rate' ? rate : `${error.name}: ${error.message}`);
-  // The rate's message sends the user to the rate: show it.
-  if (kind === 'rate') document.getElementById('settings').open = true;
+function showFailure(error) {
+  showMessage(failureKind(error), `${error.name}: ${error.message}`);
 }
 
 function setState(state, status) {
@@ -82,33 +79,19 @@ function missingFeature() {
   return null;
 }
 
-// Figures for the tests and the measurements in docs/performance.md; the page itself never reads
-// them. Times are performance.now() milliseconds.
-const stats = {
-  rate: 0,
-  quanta: 0,
-  sequence: new FrameSequence(),
-  arrivals: [],  // [frame after the quantum, arrival time] of each quantum, the newest 50000+
-  blocks: [],    // { index, readout, readingHz, estimateHz, ownPeak, startSample, endFrame, shownAt }
-  track: null,   // the microphone's track while recording (the browser counts its frames)
-  // Off unless a test turns it on with keepSamples(): the newest samples handed to the engine
-  // since it was configured, so a block's own samples can be read again elsewhere.
-  kept: null,
-  keepSamples() {
-    this.kept = { from: 0, chunks: [] };
-  },
-  // The samples of the block that began at `start` (a result's startSample), or null when they
-  // are no longer kept.
-  blockSamples(start, length) {
-    if (!this.kept || start < this.kept.from) return null;
-    const all = this.kept.chunks.flatMap((c) => Array.from(c));
-    const at = start - this.kept.from;
-    return at + length <= all.length ? all.slice(at, at + length) : null;
-  },
-};
-window.quorvelStats = stats;
+// What the page does, announced as events on window for whoever listens: the browser tests and
+// the figures of docs/performance.md record them (tests/web/page/stats.js); the page itself never
+// listens. 'start' { inputRate } as Start opens the microphone (the engine's input is then fresh);
+// 'recording' { track } once it runs; 'sound' { frame, samples }
+// for each batch handed to the engine; 'gap' { frame, lost }; 'block' { result, endFrame } for
+// each block a batch finished (endFrame: the context frame after that batch); 'configure'
+// { rate, bins } for a new reading rate or length.
+function announce(name, detail) {
+  window.dispatchEvent(new CustomEvent(`quorvel:${name}`, { detail }));
+}
 
 let engine = null;
+let tension = null;      // the belt settings (tension.js)
 let workletUrl = null;
 let mic = null;          // the open (or opening) microphone while running
 let targetInBand = true; // whether the target box's number lies in the plotted band
@@ -168,75 +151,26 @@ function showAdvice() {
   ui.advice.dataset.kind = targetInBand ? 'advice' : 'hint';
 }
 
-// A belt figure typed in the settings: { value } within [min, max], { empty } when none is given,
-// or { error } saying what to give.
-function beltFigure(input, name, min, max, unit) {
-  if (input.value === '' && input.validity.valid) return { empty: true };
-  const value = input.valueAsNumber;
-  if (Number.isFinite(value) && value >= min && value <= max) return { value };
-  return { error: `${name}: give a number from ${min} to ${max} ${unit}.` };
-}
-
-function spanFigures() {
-  const limits = engine.spanLimits;
-  return {
-    span: beltFigure(ui.span, 'Span', limits.minSpanMm, limits.maxSpanMm, 'mm'),
-    mass: beltFigure(ui.mass, 'Mass', limits.minMassGPerM, limits.maxMassGPerM, 'g/m'),
-  };
-}
-
-// The engine's latest block's tension, shown only when a span and a mass are given.
-function showTension() {
-  const { span, mass } = spanFigures();
-  const t = span.value !== undefined && mass.value !== undefined
-    ? engine.latestTension(span.value, mass.value)
-    : null;
-  ui.tension.hidden = !t;
-  ui.tension.textContent = t
-    ? `Tension ${t.newtons.toFixed(1)} N, from the ${t.fromEstimate ? 'estimate' : 'reading'}`
-    : '';
-}
-
-function showResult(result, endFrame) {
+function showResult(result) {
   ui.reading.textContent = result.readout;
   showAdvice();
-  showTension();
+  tension.show();
   drawPlot();
-  stats.blocks.push({
-    index: result.index,
-    readout: result.readout,
-    readingHz: result.readingHz,
-    estimateHz: result.estimateHz,
-    ownPeak: result.ownPeak,
-    startSample: result.startSample,
-    endFrame,
-    shownAt: performance.now(),
-  });
-  if (stats.blocks.length > 1000) stats.blocks.shift();
 }
 
-// Four blocks' worth of samples at the selected length are kept; older samples go.
-function keep(samples) {
-  const kept = stats.kept;
-  const limit = 4 * selectedBins();
-  kept.chunks.push(Float32Array.from(samples));
-  let held = kept.chunks.reduce((n, c) => n + c.length, 0);
-  while (held - kept.chunks[0].length >= limit) {
-    held -= kept.chunks[0].length;
-    kept.from += kept.chunks.shift().length;
-  }
-}
-
-function onQuantum(frame, samples) {
-  const endFrame = frame + samples.length;
-  stats.quanta++;
-  if (stats.arrivals.length >= 100000) stats.arrivals.splice(0, 50000);
-  stats.arrivals.push([endFrame, performance.now()]);
-  // A block holds contiguous sound only: after a gap the partial block is dropped.
-  if (stats.sequence.take(frame, samples.length) !== 0) engine.reset();
-  if (stats.kept) keep(samples);
+// A batch of sound: every block it finished is announced, the latest one shown.
+function onSound(frame, samples) {
+  announce('sound', { frame, samples });
   const results = engine.push(samples);
-  if (results.length) showResult(results[results.length - 1], endFrame);
+  if (!results.length) return;
+  showResult(results[results.length - 1]);
+  for (const result of results) announce('block', { result, endFrame: frame + samples.length });
+}
+
+// A gap in the sound: a block holds contiguous sound only, so the unfinished one goes.
+function onGap(gap) {
+  engine.reset();
+  announce('gap', gap);
 }
 
 function selectedRate() { return Number(ui.rate.value); }
@@ -247,25 +181,21 @@ function setRunningControls(running) {
   ui.switch.setAttribute('aria-pressed', String(running));
 }
 
-// Start: opens the microphone at the chosen rate. Runs inside the click, so the AudioContext
-// may start.
+// Start: opens the microphone at the device's own rate. Runs inside the click, so the
+// AudioContext may start.
 async function start() {
   clearMessage();
-  const rate = selectedRate();
   let opening;
   try {
-    opening = new Microphone(rate, {
-      onQuantum,
-      onBreak: (reason) => onBreak(opening, reason),
-    });
+    opening = new Microphone({ onSound, onGap, onBreak: (reason) => onBreak(opening, reason) });
   } catch (error) {
-    showFailure(error, rate);
+    showFailure(error);  // the browser could not make an audio context at all
     return;
   }
   mic = opening;
-  stats.rate = rate;
-  stats.sequence = new FrameSequence();
-  stats.arrivals = [];
+  // Before any sound arrives: the engine resamples from the rate the browser runs the device at.
+  engine.setInputRate(opening.rate);
+  announce('start', { inputRate: opening.rate });
   setRunningControls(true);
   setState('starting', 'Opening the microphone…');
   try {
@@ -275,13 +205,13 @@ async function start() {
       mic = null;
       setRunningControls(false);
       setState('ready', 'Ready');
-      showFailure(error, rate);
+      showFailure(error);
     }
     return;
   }
   if (mic === opening) {
-    stats.track = opening.stream.getAudioTracks()[0];
-    setState('running', `Listening at ${rate} Hz`);
+    setState('running', `Listening at ${selectedRate()} Hz`);
+    announce('recording', { track: opening.stream.getAudioTracks()[0] });
     holdScreen(true);
   }
 }
@@ -330,60 +260,21 @@ function writeTarget(text) {
 function applyPreset() {
   const model = engine.models[Number(ui.model.value)];
   writeTarget(String(ui.positionH.checked ? model.targetH : model.targetV));
-  clearTensionTarget();
+  tension.clearTarget();
 }
 
-function clearTensionTarget() {
-  ui.tensionTarget.value = '';
-  ui.tensionNote.textContent = '';
-}
-
-// The belt figures were typed out: the tension shown, and with a target tension a new target.
-function beltFiguresChanged() {
-  showTension();
-  const { span, mass } = spanFigures();
-  const limits = engine.spanLimits;
-  const tension = beltFigure(ui.tensionTarget, 'Target tension', limits.minTensionN,
-    limits.maxTensionN, 'N');
-  const problem = [span, mass, tension].find((f) => f.error);
-  if (problem) {
-    ui.tensionNote.textContent = problem.error;
-    return;
-  }
-  if (tension.empty) {
-    ui.tensionNote.textContent = '';
-    return;
-  }
-  if (span.empty || mass.empty) {
-    ui.tensionNote.textContent = 'Give the span and the mass for a target tension.';
-    return;
-  }
-  const t = engine.tensionTarget(span.value, mass.value, tension.value);
-  if (!t.inBand) {
-    const box = engine.targetBox;
-    ui.tensionNote.textContent = `${tension.value} N rings at ${t.hz.toFixed(1)} Hz, outside the ` +
-      `plotted ${box.bandLowHz} to ${box.bandHighHz} Hz: the target stays.`;
-    return;
-  }
-  writeTarget(t.text);
-  ui.tensionNote.textContent = `${tension.value} N rings at ${t.hz.toFixed(2)} Hz: target ${t.text} Hz.`;
-}
-
-async function applySampling(changedRate) {
+function applySampling() {
   if (!engine.configure(selectedRate(), selectedBins())) {
     showMessage('failed', `${selectedRate()} Hz, ${selectedBins()} samples`);
     return;
   }
-  if (stats.kept) stats.keepSamples();
-  // A new recording: the engine has no block to advise on until the next one.
+  announce('configure', { rate: selectedRate(), bins: selectedBins() });
+  // A new recording: the engine has no block to advise on until the next one. The microphone runs
+  // on: the engine resamples it to the new rate.
   drawPlot();
   showAdvice();
-  showTension();
-  // A context runs at one rate: a new rate needs a new one.
-  if (changedRate && mic) {
-    await stop();
-    await start();
-  }
+  tension.show();
+  if (mic) setState('running', `Listening at ${selectedRate()} Hz`);
 }
 
 function fillSelect(select, values, selected, label = String) {
@@ -403,6 +294,8 @@ function wireControls() {
   fillSelect(ui.rate, start0.rates, start0.rate);
   fillSelect(ui.bins, start0.lengths, start0.bins);
   ui.target.maxLength = engine.targetBox.maxLength;
+  tension = new TensionSettings(engine, ui, writeTarget);
+  tension.wire();
   applyPreset();
 
   ui.model.addEventListener('change', applyPreset);
@@ -410,24 +303,11 @@ function wireControls() {
   ui.positionV.addEventListener('change', applyPreset);
   ui.target.addEventListener('input', () => {
     targetChanged();
-    clearTensionTarget();
+    tension.clearTarget();
   });
-  ui.rate.addEventListener('change', () => applySampling(true));
-  ui.bins.addEventListener('change', () => applySampling(false));
-  const limits = engine.spanLimits;
-  for (const [input, min, max] of [
-    [ui.span, limits.minSpanMm, limits.maxSpanMm],
-    [ui.mass, limits.minMassGPerM, limits.maxMassGPerM],
-    [ui.tensionTarget, limits.minTensionN, limits.maxTensionN],
-  ]) {
-    [input.min, input.max] = [min, max];
-    // The tension shown follows every keystroke; a target tension is taken once typed out (Enter
-    // or leaving the field), so "1000" does not set the targets of 1, 10 and 100 N on the way.
-    input.addEventListener('input', showTension);
-    input.addEventListener('change', beltFiguresChanged);
-  }
-  const controls = [ui.model, ui.positionH, ui.positionV, ui.target, ui.rate, ui.bins, ui.span,
-    ui.mass, ui.tensionTarget];
+  ui.rate.addEventListener('change', applySampling);
+  ui.bins.addEventListener('change', applySampling);
+  const controls = [ui.model, ui.positionH, ui.positionV, ui.target, ui.rate, ui.bins];
   for (const control of controls) control.disabled = false;
 
   ui.switch.addEventListener('click', () => (mic ? stop() : start()));

@@ -1,25 +1,31 @@
-// The microphone: getUserMedia with the voice processing off, an AudioContext at the measuring
-// rate and an AudioWorklet that hands over every render quantum. Knows nothing of the engine or
-// the page; app.js wires the quanta to engine.push.
+// The microphone: getUserMedia with the voice processing off, an AudioContext at the device's own
+// rate (every engine runs that; the core resamples to the reading rate) and an AudioWorklet that
+// hands over batches of contiguous sound. Knows nothing of the engine or the page; app.js wires
+// the batches to engine.push and a gap to engine.reset.
 
-// Follows the context frame numbers of the quanta as they arrive, so that a block is only ever
-// made of contiguous sound. take() says how many frames are missing just before a quantum.
+// Follows the context frame numbers of the batches as they arrive, so that a block is only ever
+// made of contiguous sound. take() says how many frames are missing just before a batch.
 export class FrameSequence {
+  static KEPT_GAPS = 1000;
+
   constructor() {
-    this.next = null;    // frame expected next; null before the first quantum
+    this.next = null;    // frame expected next; null before the first batch
     this.frames = 0;     // frames taken
-    this.lostFrames = 0; // frames missing between quanta
-    this.gaps = [];      // { frame, lost } for each discontinuity, oldest first
+    this.lostFrames = 0; // frames missing between batches
+    this.gapCount = 0;   // discontinuities so far
+    this.gaps = [];      // { frame, lost } for the newest KEPT_GAPS discontinuities, oldest first
   }
 
-  // `frame`: context frame of the quantum's first sample; `length`: its frame count. Returns 0 when
-  // the quantum continues the last one (or is the first), else the frames skipped (negative for
-  // a quantum that overlaps the last one, which a browser should never send).
+  // `frame`: context frame of the batch's first sample; `length`: its frame count. Returns 0 when
+  // the batch continues the last one (or is the first), else the frames skipped (negative for
+  // a batch that overlaps the last one, which a browser should never send).
   take(frame, length) {
     let lost = 0;
     if (this.next !== null && frame !== this.next) {
       lost = frame - this.next;
       if (lost > 0) this.lostFrames += lost;
+      this.gapCount++;
+      if (this.gaps.length >= FrameSequence.KEPT_GAPS) this.gaps.shift();
       this.gaps.push({ frame: this.next, lost });
     }
     this.next = frame + length;
@@ -49,35 +55,41 @@ export function failureKind(error) {
     case 'NotReadableError':
     case 'AbortError':
       return 'busy';
-    case 'NotSupportedError':
-      return 'rate';
     default:
       return 'failed';
   }
 }
 
+// How long a batch of the worklet lasts at most: about 40 messages a second at any rate, and a
+// block's last sound reaches the engine at most this much later than with one message a quantum.
+export const BATCH_SECONDS = 0.025;
+
+// Frames in a batch at `rate`: whole render quanta of 128 frames, at least one.
+export function batchFrames(rate) {
+  return 128 * Math.max(1, Math.floor((rate * BATCH_SECONDS) / 128));
+}
+
 // An open microphone. Create it inside the user's click (the AudioContext may only start then),
-// then await open(). `onQuantum(frame, samples)` gets every quantum (Float32Array, -1..1, mono);
-// `onBreak(reason)` is called when the sound stops flowing by itself ('ended': the device went
-// away; 'suspended': the browser paused the context, e.g. a phone call).
+// then await open(). `rate` is the rate the browser runs it at.
+//   onSound(frame, samples): each batch (Float32Array, -1..1, mono) and its first context frame;
+//   onGap(gap): before a batch that does not continue the last one ({ frame, lost }): what came
+//     before it cannot be continued, so the unfinished block must go;
+//   onBreak(reason): the sound stopped flowing by itself ('ended': the device went away;
+//     'suspended': the browser paused the context, e.g. a phone call).
 export class Microphone {
-  constructor(rate, { onQuantum, onBreak }) {
-    this.rate = rate;
-    this.onQuantum = onQuantum;
+  constructor({ onSound, onGap, onBreak }) {
+    this.onSound = onSound;
+    this.onGap = onGap;
     this.onBreak = onBreak;
+    this.sequence = new FrameSequence();
     this.stream = null;
     this.source = null;
     this.node = null;
     this.closed = false;
     this.closing = null;
-    // Throws NotSupportedError for a rate the browser cannot run a context at.
-    this.context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
-    // A browser that ignores the asked rate would feed the blocks sound at another one, and every
-    // reading would be off by the ratio: refuse it as a rate it cannot run.
-    if (this.context.sampleRate !== rate) {
-      this.context.close().catch(() => {});
-      throw new DOMException(`the context runs at ${this.context.sampleRate} Hz`, 'NotSupportedError');
-    }
+    // No rate asked: every engine runs the device's own, and none can refuse it.
+    this.context = new AudioContext({ latencyHint: 'interactive' });
+    this.rate = this.context.sampleRate;
     this.context.resume().catch(() => {});
   }
 
@@ -98,8 +110,9 @@ export class Microphone {
         channelCount: 1,
         channelCountMode: 'explicit',
         channelInterpretation: 'speakers',
+        processorOptions: { batchFrames: batchFrames(this.rate) },
       });
-      this.node.port.onmessage = (e) => this.onQuantum(e.data.frame, e.data.samples);
+      this.node.port.onmessage = (e) => this.deliver(e.data.frame, e.data.samples);
       this.source.connect(this.node);
       for (const track of this.stream.getAudioTracks()) {
         track.addEventListener('ended', () => this.closed || this.onBreak('ended'));
@@ -112,6 +125,13 @@ export class Microphone {
       await this.release();
       throw error;
     }
+  }
+
+  // The gap rule: a batch that does not follow the last one ends what came before.
+  deliver(frame, samples) {
+    if (this.closed) return;
+    if (this.sequence.take(frame, samples.length) !== 0) this.onGap(this.sequence.gaps.at(-1));
+    this.onSound(frame, samples);
   }
 
   // Picks up again after the browser paused the context (a page brought back to the front).

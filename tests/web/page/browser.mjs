@@ -1,5 +1,7 @@
-// Debian's chromium, headless, driven by puppeteer-core (no browser is ever downloaded), and the
-// built site on a local server that counts the requests it gets.
+// Debian's chromium and firefox-esr, headless, driven by puppeteer-core (no browser is ever
+// downloaded; WebKit has its own driver, webdriver.mjs), and the built site on a local server
+// that counts the requests it gets.
+import { readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -12,6 +14,9 @@ export const repo = path.resolve(here, '../../..');
 export const out = process.env.QUORVEL_OUT || path.join(repo, 'build-web');
 export const site = process.env.QUORVEL_SITE || path.join(out, 'site');
 export const chromiumPath = process.env.QUORVEL_CHROMIUM || '/usr/bin/chromium';
+export const firefoxPath = process.env.QUORVEL_FIREFOX || '/usr/bin/firefox-esr';
+// The recorder of the page's announcements (stats.js), run in every page the tests open.
+export const statsScript = readFileSync(path.join(here, 'stats.js'), 'utf8');
 
 // The site on 127.0.0.1 at a free port. `requests` lists every request the server saw.
 export async function startServer() {
@@ -60,6 +65,29 @@ export async function launch({ wav = null, microphone = true, grantMicrophone = 
   return { browser, close };
 }
 
+// A fresh headless firefox-esr with an empty profile, over WebDriver BiDi. Its microphone is the
+// default source of the PulseAudio server in PULSE_SERVER; `grantMicrophone: false` makes it
+// refuse every page the microphone, as a user's "Block" does.
+export async function launchFirefox({ grantMicrophone = true } = {}) {
+  const profile = await mkdtemp(path.join(os.tmpdir(), 'quorvel-firefox-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: firefoxPath,
+    headless: true,
+    userDataDir: profile,
+    extraPrefsFirefox: {
+      'media.navigator.streams.fake': false,
+      'media.navigator.permission.disabled': grantMicrophone,
+      ...(grantMicrophone ? {} : { 'permissions.default.microphone': 2 }),
+    },
+  });
+  const close = async () => {
+    await browser.close().catch(() => {});
+    await rm(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
 // A server and a browser for one test, both closed when the test ends.
 export async function session(t, options) {
   const server = await startServer();
@@ -79,6 +107,7 @@ export async function openPage(browser, url, { viewport = PHONE, prepare = null 
   await page.setViewport(viewport);
   page.pageErrors = [];
   page.on('pageerror', (e) => page.pageErrors.push(e.message));
+  await page.evaluateOnNewDocument(statsScript);
   if (prepare) await prepare(page);
   await page.goto(url, { waitUntil: 'load' });
   await page.waitForFunction(() => document.body.dataset.state !== 'loading', { timeout: 20000 });
@@ -87,6 +116,32 @@ export async function openPage(browser, url, { viewport = PHONE, prepare = null 
 
 export const PHONE = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 export const DESKTOP = { width: 1280, height: 800, deviceScaleFactor: 1 };
+
+// Run in a page before its own scripts (or at least before Start): wraps getUserMedia and
+// AudioContext so that opened(page) can tell whether Stop really let go of both.
+export const recordOpenedMicrophone = () => {
+  window.__opened = { streams: [], contexts: [] };
+  const getUserMedia = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+  navigator.mediaDevices.getUserMedia = async (c) => {
+    const stream = await getUserMedia(c);
+    window.__opened.streams.push(stream);
+    return stream;
+  };
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(options) {
+      super(options);
+      window.__opened.contexts.push(this);
+    }
+  };
+};
+
+// The state of every track and context the page opened since recordOpenedMicrophone ran.
+export const opened = (page) =>
+  page.evaluate(() => ({
+    tracks: window.__opened.streams.flatMap((s) => s.getTracks().map((t) => t.readyState)),
+    contexts: window.__opened.contexts.map((c) => ({ state: c.state, rate: c.sampleRate })),
+  }));
 
 export const state = (page) => page.evaluate(() => document.body.dataset.state);
 export const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);

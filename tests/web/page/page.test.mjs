@@ -2,18 +2,17 @@
 // Readings are compared with quorvel-measure on the same file (the window's reading of it), never
 // with a number written here.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import {
-  DESKTOP, PHONE, gridScale, message, nextBlocks, openPage, out, pickOption, plotPixels, repo,
-  session, state, strongestColumn, text,
+  DESKTOP, PHONE, gridScale, message, nextBlocks, openPage, opened, out, pickOption, plotPixels,
+  recordOpenedMicrophone, session, state, strongestColumn, text,
 } from './browser.mjs';
+import { checkSameAsMeasure, measure, measureBin } from './measure.mjs';
+import { soundsBin, writePagePlucks } from './sounds.mjs';
 
-const measureBin = process.env.QUORVEL_MEASURE || path.join(repo, 'build/quorvel-measure');
-const soundsBin = process.env.QUORVEL_TEST_SOUNDS || path.join(repo, 'build/tests/test_sounds');
 const shots = path.join(out, 'screenshots');
 const GRID = [0x46, 0x46, 0x46];   // the window's grid grey at its start brightness
 const RED = [0xff, 0, 0];          // the target line
@@ -31,92 +30,36 @@ after(() => rmSync(work, { recursive: true, force: true }));
 // The fake microphone's sound: plucks at `hz`, written by the C++ tests' maker of test sounds.
 function pluckFile(hz) {
   const file = path.join(work, `plucks-${hz}.wav`);
-  if (!existsSync(file)) execFileSync(soundsBin, ['page-plucks', String(hz), file]);
+  if (!existsSync(file)) writePagePlucks(hz, file);
   return file;
 }
 
 // The readings quorvel-measure gives the file's blocks that have a peak of their own.
 function measuredReadings(wav, rate, bins) {
-  const report = JSON.parse(
-    execFileSync(measureBin, [wav, '--json', '--rate', String(rate), '--bins', String(bins)], { encoding: 'utf8' }),
-  );
+  const report = measure(wav, rate, bins);
   return new Set(report.blocks.filter((b) => b.own_peak).map((b) => String(b.reading_hz)));
 }
 
-// quorvel-measure's reading of one block's own samples, the floats the page handed its engine,
-// written as a 32-bit float WAV at the block's rate: no resampling, the same quantising.
-let blockFiles = 0;
-function measuredBlock(samples, rate, bins) {
-  const data = Buffer.alloc(samples.length * 4);
-  samples.forEach((x, i) => data.writeFloatLE(x, i * 4));
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVEfmt ', 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(3, 20);        // IEEE float
-  header.writeUInt16LE(1, 22);        // mono
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 4, 28);
-  header.writeUInt16LE(4, 32);
-  header.writeUInt16LE(32, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(data.length, 40);
-  const file = path.join(work, `block-${blockFiles++}.wav`);
-  writeFileSync(file, Buffer.concat([header, data]));
-  const report = JSON.parse(
-    execFileSync(measureBin, [file, '--json', '--rate', String(rate), '--bins', String(bins)], { encoding: 'utf8' }),
-  );
-  assert.equal(report.blocks.length, 1, file);
-  return report.blocks[0];
-}
-
-// The page's blocks start wherever the fake microphone's loop stands, so a block is checked twice:
-// its reading is quorvel-measure's reading of the very same samples, and it lies within a hertz of
-// a reading quorvel-measure gives the file's own blocks (the pluck, not something else).
-async function checkBlocks(tab, blocks, wav, rate, bins) {
-  const fileReadings = [...measuredReadings(wav, rate, bins)].map(Number);
-  for (const b of blocks) {
-    const samples = await tab.evaluate((s, n) => window.quorvelStats.blockSamples(s, n), b.startSample, bins);
-    assert.ok(samples, `block ${b.index}'s samples are no longer kept`);
-    const m = measuredBlock(samples, rate, bins);
-    assert.equal(b.readout, String(m.reading_hz), `block ${b.index}; quorvel-measure of its samples`);
-    assert.equal(b.ownPeak, m.own_peak, `block ${b.index}'s own peak`);
-    // The estimate, printed to 4 places, pins the block's samples down far finer than a reading.
-    if (m.estimate_hz === null) assert.ok(!(b.estimateHz > 0), `block ${b.index}: ${b.estimateHz}`);
-    else assert.ok(Math.abs(b.estimateHz - m.estimate_hz) <= 5e-5, `block ${b.index}: ${b.estimateHz}, ${m.estimate_hz}`);
-    if (b.ownPeak) {
+// The page's blocks since the engine's input was last fresh are quorvel-measure's blocks of the
+// very same sound, bit for bit: the samples the browser handed the engine (at whatever rate it ran
+// the microphone), written as a float WAV at that rate, resampled and read by quorvel-measure at
+// the page's settings. Also each block with a peak of its own lies within a hertz of a reading
+// quorvel-measure gives the file the fake microphone plays (the pluck, not something else).
+async function checkBlocks(tab, wav, rate, bins, options) {
+  const sound = await tab.evaluate(() => window.quorvelStats.keptSound());
+  const blocks = checkSameAsMeasure(sound, rate, bins, options);
+  if (wav) {
+    const fileReadings = [...measuredReadings(wav, rate, bins)].map(Number);
+    for (const b of blocks.filter((x) => x.ownPeak)) {
       assert.ok(fileReadings.some((r) => Math.abs(r - Number(b.readout)) <= 1),
         `block ${b.index} read ${b.readout}; quorvel-measure of the file: ${fileReadings}`);
     }
   }
+  return blocks;
 }
 
 // Records what the page opens, so a test can see that Stop really lets go of it.
-function watchMicrophone(page) {
-  return page.evaluateOnNewDocument(() => {
-    window.__opened = { streams: [], contexts: [] };
-    const getUserMedia = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
-    navigator.mediaDevices.getUserMedia = async (c) => {
-      const stream = await getUserMedia(c);
-      window.__opened.streams.push(stream);
-      return stream;
-    };
-    const Context = window.AudioContext;
-    window.AudioContext = class extends Context {
-      constructor(options) {
-        super(options);
-        window.__opened.contexts.push(this);
-      }
-    };
-  });
-}
-
-const opened = (page) =>
-  page.evaluate(() => ({
-    tracks: window.__opened.streams.flatMap((s) => s.getTracks().map((t) => t.readyState)),
-    contexts: window.__opened.contexts.map((c) => ({ state: c.state, rate: c.sampleRate })),
-  }));
+const watchMicrophone = (page) => page.evaluateOnNewDocument(recordOpenedMicrophone);
 
 // Every request after this call, seen by the page or by the server.
 function watchRequests(page, server) {
@@ -130,8 +73,32 @@ async function offlineCopyReady(page) {
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
 }
 
+// Engines that record at one rate only: an AudioContext that throws for any rate asked but 48000,
+// and one that drops the rate asked. The page asks none, so both must read as any other.
+const ONLY_48000 = () => {
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(options = {}) {
+      if (options.sampleRate !== undefined && options.sampleRate !== 48000) {
+        throw new DOMException(`${options.sampleRate} Hz is not supported`, 'NotSupportedError');
+      }
+      super({ ...options, sampleRate: 48000 });
+    }
+  };
+};
+const IGNORES_RATE = () => {
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor({ sampleRate, ...options } = {}) {
+      super(options);
+    }
+  };
+};
+
 describe('plucks read as quorvel-measure reads the same file', () => {
   const cases = [
+    { name: '146 Hz with an AudioContext that refuses every rate but 48000', hz: 146, context: ONLY_48000, reads: ['145', '146'] },
+    { name: '146 Hz with an AudioContext that ignores the rate asked', hz: 146, context: IGNORES_RATE, reads: ['145', '146'] },
     { name: '110 Hz at the start settings', hz: 110 },
     { name: '124 Hz at the start settings, on a phone and on a desktop', hz: 124, screenshots: true },
     { name: '160 Hz at the start settings', hz: 160 },
@@ -142,7 +109,12 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       const wav = pluckFile(c.hz);
       const { browser, server } = await session(t, { wav });
 
-      const tab = await openPage(browser, server.url, { prepare: watchMicrophone });
+      const tab = await openPage(browser, server.url, {
+        prepare: async (p) => {
+          if (c.context) await p.evaluateOnNewDocument(c.context);
+          await watchMicrophone(p);
+        },
+      });
       assert.equal(await state(tab), 'ready');
       await offlineCopyReady(tab);
       const requestsSince = watchRequests(tab, server);
@@ -164,7 +136,11 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       const blocks = await nextBlocks(tab, 3);
       const own = blocks.filter((b) => b.ownPeak);
       assert.ok(own.length >= 2, `blocks with a peak of their own: ${JSON.stringify(blocks)}`);
-      await checkBlocks(tab, blocks, wav, rate, bins);
+      if (c.reads) for (const b of own) assert.ok(c.reads.includes(b.readout), `read ${b.readout}`);
+      // Not one sample lost once the first block had begun; a new rate or length makes the input
+      // fresh on purpose.
+      const same = await checkBlocks(tab, wav, rate, bins, { wholeRecording: !c.rate });
+      assert.ok(same.length >= 3, `${same.length} blocks compared`);
       const shown = await text(tab, 'reading');
       assert.equal(shown, (await tab.evaluate(() => window.quorvelStats.blocks.at(-1))).readout);
 
@@ -177,22 +153,24 @@ describe('plucks read as quorvel-measure reads the same file', () => {
 
       if (c.screenshots) await tab.screenshot({ path: path.join(shots, 'phone-360x640.png') });
 
-      // Not one sample lost between the blocks it measured.
-      const capture = await tab.evaluate(() => ({
-        gaps: window.quorvelStats.sequence.gaps,
-        firstBlockEnd: window.quorvelStats.blocks.find((b) => b.index === 0)?.endFrame,
-      }));
-      const late = capture.gaps.filter((g) => g.frame >= capture.firstBlockEnd - bins);
-      assert.deepEqual(late, [], 'gaps in the sound once the first block had begun');
-
       // Stop lets go of the microphone: every track ended, every context closed.
       await tab.click('#switch');
       await tab.waitForFunction(() => window.__opened.contexts.every((c) => c.state === 'closed'));
       const after = await opened(tab);
       assert.ok(after.tracks.length >= 1 && after.tracks.every((s) => s === 'ended'), JSON.stringify(after));
-      assert.equal(after.contexts.at(-1).rate, rate);
+      // One context for the whole recording, at the browser's own rate, whatever the reading rate.
+      assert.equal(after.contexts.length, 1);
+      assert.equal(after.contexts[0].rate, await tab.evaluate(() => window.quorvelStats.inputRate));
       assert.equal(await text(tab, 'switch'), 'Start');
-      assert.equal(await text(tab, 'reading'), shown, 'the reading stays after Stop');
+      // The reading stays after Stop: the last block's, and no block comes after it (a block may
+      // have come between the checks above and the click).
+      const lastShown = () => tab.evaluate(() => window.quorvelStats.blocks.at(-1).readout);
+      const stoppedWith = await text(tab, 'reading');
+      assert.equal(stoppedWith, await lastShown());
+      const count = await tab.evaluate(() => window.quorvelStats.blocks.length);
+      await new Promise((r) => setTimeout(r, (bins / rate) * 1000 + 500));
+      assert.equal(await tab.evaluate(() => window.quorvelStats.blocks.length), count, 'a block after Stop');
+      assert.equal(await text(tab, 'reading'), stoppedWith, 'the reading stays after Stop');
 
       // Nothing left the device after the page had loaded.
       assert.deepEqual(requestsSince(), []);
@@ -292,6 +270,28 @@ describe('the target', () => {
   });
 });
 
+describe('touch targets', () => {
+  it('every control is at least 44 CSS px each way on a 360 x 640 phone', async (t) => {
+    const { browser, server } = await session(t);
+    const page = await openPage(browser, server.url);
+    assert.equal(await state(page), 'ready');
+    await page.click('#settings summary');
+    const controls = await page.evaluate(() =>
+      [...document.querySelectorAll('button, select, input, summary, textarea, a[href]')].map((e) => {
+        const r = e.getBoundingClientRect();
+        return { id: e.id || e.tagName.toLowerCase(), width: r.width, height: r.height, shown: r.width > 0 };
+      }));
+    const names = controls.map((c) => c.id);
+    for (const id of ['model', 'position-h', 'position-v', 'target', 'switch', 'summary', 'rate',
+      'bins', 'span', 'mass', 'tension-target']) {
+      assert.ok(names.includes(id), `${id} not found among ${names}`);
+    }
+    const small = controls.filter((c) => !c.shown || c.width < 44 || c.height < 44);
+    assert.deepEqual(small, [], 'controls under 44 x 44 CSS px');
+    await page.screenshot({ path: path.join(shots, 'phone-settings-360x640.png'), fullPage: true });
+  });
+});
+
 describe('belt tension in the settings', () => {
   it('shows the latest block\'s tension and sets the target from a tension', async (t) => {
     const wav = pluckFile(124);
@@ -330,9 +330,9 @@ describe('belt tension in the settings', () => {
     // Out of the band or the ranges: a message, and the target stays.
     const refused = [
       ['tension-target', '1000', /288\.7 Hz, outside the plotted 50 to 200 Hz/],
-      ['span', '0.5', /Span: give a number from 1 to 10000 mm/],
+      ['span', '0.5', /Give a span in millimetres from 1 to 10000\./],
       ['span', '', /Give the span and the mass/],
-      ['tension-target', '0.01', /Target tension: give a number from 0\.1 to 100000 N/],
+      ['tension-target', '0.01', /Give a tension in newtons from 0\.1 to 100000\./],
     ];
     for (const [id, typed, says] of refused) {
       await typeInto(page, id, typed, { leave: true });
@@ -366,19 +366,6 @@ describe('messages instead of a blank page', () => {
     },
     // Chromium keeps WebAssembly whatever V8's flags say, so these take the feature away (or
     // break it) before the page's scripts run.
-    {
-      name: 'a browser that records at another rate than the one asked for',
-      hide: () => {
-        const Context = window.AudioContext;
-        window.AudioContext = class extends Context {
-          constructor(options) {
-            super({ ...options, sampleRate: options?.sampleRate === 48000 ? 44100 : 48000 });
-          }
-        };
-      },
-      start: true,
-      kind: 'rate',
-    },
     {
       name: 'a browser without WebAssembly',
       hide: () => { delete globalThis.WebAssembly; },
@@ -442,7 +429,7 @@ describe('installable, and offline after one visit', () => {
     const bins = await page.$eval('#bins', (s) => s.value);
     await page.evaluate(() => window.quorvelStats.keepSamples());
     await page.click('#switch');
-    const blocks = await nextBlocks(page, 1);
-    await checkBlocks(page, blocks, wav, Number(rate), Number(bins));
+    await nextBlocks(page, 1);
+    await checkBlocks(page, wav, Number(rate), Number(bins));
   });
 });
