@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/picture_box.h"
+#include "ui/qt/picture_box.h"
 #include "plot/spectrum_plot.h"
 
 namespace {

@@ -67,7 +67,7 @@ std::vector<std::int16_t> Plucks(double hz, double period_s, double seconds) {
 
 void Pick(quorvel::ui::ComboBox* box, const char* text) {
   for (int i = 0; i < box->ListCount(); ++i)
-    if (box->List(i) == QLatin1String(text)) return box->SetListIndex(i);
+    if (box->List(i) == text) return box->SetListIndex(i);
   std::fprintf(stderr, "no entry %s\n", text);
   std::exit(2);
 }
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   // The window's hooks, plus the moment each block was finished.
   std::atomic<std::int64_t> done_ns{0};
   Module1::SetHooks({
-      .rate_text = [&] { return parts.cboSRate->Text().toStdString(); },
+      .rate_text = [&] { return parts.cboSRate->Text(); },
       .error_box = [](const std::string& text) { std::fprintf(stderr, "box: %s\n", text.c_str()); },
       .block_done =
           [&] {
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   std::vector<double> block(static_cast<std::size_t>(n));
   int wrong_readings = 0;
   std::vector<double> wake_ms, tick_ms;  // block finished -> tick begins; the tick's own time
-  QObject::disconnect(parts.Timer1, &quorvel::ui::Timer::Tick, &form, nullptr);
+  parts.Timer1->OnTick(nullptr);  // the window's own tick gives way to the measuring one
   QObject::connect(parts.Timer1, &quorvel::ui::Timer::Tick, &form, [&] {
     const bool ready = Module1::BlockReady();
     std::int64_t finished = 0, delay = 0;
@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
       double peak = 0;
       for (double v : block) peak = std::max(peak, std::abs(v));
       std::fprintf(stderr, "block: peak %.3f onset %d reading %s\n", peak, onset,
-                   parts.Label12->Caption().toStdString().c_str());
+                   parts.Label12->Caption().c_str());
     }
     if (onset < 0) return;
     const double bin = rate / parts.dblBins;
-    const int reading = parts.Label12->Caption().toInt();
+    const int reading = std::atoi(parts.Label12->Caption().c_str());
     if (std::abs(reading - std::floor(std::round(kPluckHz / bin) * bin)) > 1) {
       ++wrong_readings;
       return;

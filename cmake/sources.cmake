@@ -2,8 +2,9 @@
 # cross build (windows/CMakeLists.txt) both include this file, so a new unit is added here once.
 # Set QUORVEL_ROOT to the repository's root before including it.
 #
-# Which list a file belongs to is the whole rule for what may include Qt: the core lists and the
-# plain tests never do; only QUORVEL_UI_SOURCES and the Qt tests may.
+# Which list a file belongs to is the whole rule for what may include Qt or the Win32 API: the core
+# lists, the shared window lists and the plain tests never do; only QUORVEL_UI_QT_SOURCES and the
+# Qt tests may include Qt, and only QUORVEL_UI_WIN32_SOURCES and the Windows-only lists windows.h.
 
 if(NOT QUORVEL_ROOT)
   message(FATAL_ERROR "Set QUORVEL_ROOT before including sources.cmake")
@@ -57,17 +58,45 @@ set(QUORVEL_TEST_SUPPORT_SOURCES src/platform/scripted_backend.cpp)
 # PortAudio backend's own tests.
 set(QUORVEL_LINUX_TEST_SUPPORT_SOURCES src/platform/fake_portaudio.cpp)
 
-# --- quorvel_ui: the Qt stand-ins and the window ------------------------------------------------
-# Headers with Q_OBJECT are listed so that moc sees them.
-set(QUORVEL_UI_SOURCES
-  src/ui/controls.cpp src/ui/controls.h
-  src/ui/timer.cpp src/ui/timer.h
-  src/ui/picture_box.cpp src/ui/picture_box.h
-  src/ui/message_box.cpp src/ui/message_box.h
-  src/ui/launcher.cpp src/ui/launcher.h
-  src/app/main_window.cpp src/app/main_window.h
+# --- the window: one Form9, two toolkits ---------------------------------------------------------
+# quorvel_ui_common: what both toolkits share, plain C++ (the rules behind the bridged control
+# behaviours, the timer's tick rule, the picture's pixels, the launcher's command lines).
+set(QUORVEL_UI_COMMON_SOURCES
+  src/ui/controls.cpp
+  src/ui/command_line.cpp
+  src/ui/tick_rule.cpp
+  src/ui/raster.cpp
 )
-set(QUORVEL_APP_MAIN src/app/main.cpp)
+# The window's behaviour and the message box's hook, compiled into either toolkit's library (the
+# window includes "toolkit.h", which the toolkit's folder on the include path provides; the hook
+# calls the toolkit's box).
+set(QUORVEL_FORM_SOURCES
+  src/app/main_window.cpp
+  src/ui/message_box.cpp
+)
+# Qt (quorvel_ui on Linux). Headers with Q_OBJECT are listed so that moc sees them.
+set(QUORVEL_UI_QT_SOURCES
+  src/ui/qt/controls.cpp src/ui/qt/controls.h
+  src/ui/qt/form_window.cpp
+  src/ui/qt/timer.cpp src/ui/qt/timer.h
+  src/ui/qt/picture_box.cpp src/ui/qt/picture_box.h
+  src/ui/qt/message_box.cpp
+  src/ui/qt/launcher.cpp
+)
+set(QUORVEL_UI_QT_INCLUDE src/ui/qt)
+set(QUORVEL_APP_MAIN src/app/main_qt.cpp)
+# Win32 (quorvel_ui in the Windows build, windows/CMakeLists.txt): common controls and GDI.
+set(QUORVEL_UI_WIN32_SOURCES
+  src/ui/win32/text.cpp
+  src/ui/win32/controls.cpp
+  src/ui/win32/form_window.cpp
+  src/ui/win32/timer.cpp
+  src/ui/win32/picture_box.cpp
+  src/ui/win32/message_box.cpp
+  src/ui/win32/launcher.cpp
+)
+set(QUORVEL_UI_WIN32_INCLUDE src/ui/win32)
+set(QUORVEL_APP_WIN32_MAIN src/app/main_win32.cpp)
 
 # --- quorvel_resample: a stream from any rate to the reading rate (libsoxr, cmake/soxr.cmake) ------
 # quorvel-measure's recordings and the web page's microphone, natively and as WebAssembly.
@@ -110,6 +139,7 @@ set(QUORVEL_BLOCK_TESTS
 )
 set(QUORVEL_PLAIN_TESTS
   ${QUORVEL_BLOCK_TESTS}
+  tests/ui/ui_rules_test.cpp
   tests/audio/capture_module_test.cpp
   tests/platform/wave_in_test.cpp
   tests/platform/winmm_backend_test.cpp
@@ -150,6 +180,10 @@ set(QUORVEL_QT_TESTS
   tests/app/hostile_text_test.cpp
   tests/app/soak_test.cpp
 )
+# The Win32 controls and launcher, under Wine on a display: the Windows build only. The launcher's
+# test starts the echo program.
+set(QUORVEL_WIN32_UI_TESTS tests/ui/win32_controls_test.cpp tests/ui/win32_launcher_test.cpp)
+set(QUORVEL_WIN32_ECHO_ARGS tests/ui/win32_echo_args.cpp)
 # Real sound and the real window: they need a sound server (ctest -L e2e).
 set(QUORVEL_E2E_TESTS
   tests/e2e/window_sound_test.cpp
@@ -164,9 +198,12 @@ set(QUORVEL_E2E_PLAIN_TESTS
 
 foreach(_list QUORVEL_BLOCK_SOURCES QUORVEL_CORE_SOURCES QUORVEL_LINUX_BACKEND_SOURCES
         QUORVEL_WINDOWS_BACKEND_SOURCES QUORVEL_TEST_SUPPORT_SOURCES
-        QUORVEL_LINUX_TEST_SUPPORT_SOURCES QUORVEL_UI_SOURCES QUORVEL_APP_MAIN
-        QUORVEL_RESAMPLE_SOURCES QUORVEL_MEASURE_SOURCES QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS QUORVEL_PLAIN_TESTS
-        QUORVEL_LINUX_PLAIN_TESTS QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
+        QUORVEL_LINUX_TEST_SUPPORT_SOURCES QUORVEL_UI_COMMON_SOURCES QUORVEL_FORM_SOURCES
+        QUORVEL_UI_QT_SOURCES QUORVEL_UI_QT_INCLUDE QUORVEL_APP_MAIN QUORVEL_UI_WIN32_SOURCES
+        QUORVEL_UI_WIN32_INCLUDE QUORVEL_APP_WIN32_MAIN QUORVEL_WIN32_UI_TESTS
+        QUORVEL_WIN32_ECHO_ARGS QUORVEL_RESAMPLE_SOURCES QUORVEL_MEASURE_SOURCES
+        QUORVEL_MEASURE_MAIN QUORVEL_BLOCK_TESTS QUORVEL_PLAIN_TESTS QUORVEL_LINUX_PLAIN_TESTS
+        QUORVEL_MEASURE_TESTS QUORVEL_QT_TESTS QUORVEL_E2E_TESTS
         QUORVEL_E2E_PLAIN_TESTS QUORVEL_WEB_ENGINE_SOURCES QUORVEL_WEB_MODULE_SOURCES
         QUORVEL_WEB_TESTS QUORVEL_WEB_TABLE_MAIN QUORVEL_TEST_SOUNDS_MAIN)
   list(TRANSFORM ${_list} PREPEND "${QUORVEL_ROOT}/")

@@ -1,14 +1,7 @@
 #include "app/main_window.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QLocale>
-#include <QPixmap>
-#include <QScreen>
-#include <QTimer>
-
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "audio/block_path.h"
@@ -22,10 +15,6 @@
 #include "presets/belt_presets.h"
 #include "presets/start_settings.h"
 #include "support/conversions.h"
-
-// The pictures are compiled into the static UI library; the linker keeps them only when they are
-// initialised by name.
-static void InitAssets() { Q_INIT_RESOURCE(assets); }
 
 // Set by the build (CMake cache variables of the same names); a build without them has no
 // utility programs and no donation page, and the two buttons do nothing.
@@ -42,9 +31,9 @@ static void InitAssets() { Q_INIT_RESOURCE(assets); }
 namespace quorvel {
 
 using ui::Alignment;
+using ui::Orientation;
 using ui::PlaceTwips;
 using ui::SetBackColor;
-using ui::VbFont;
 
 namespace {
 
@@ -54,12 +43,9 @@ constexpr std::int32_t kBackRed = 0x0000FF;
 constexpr int kClientWidthTwips = 13200;
 constexpr int kClientHeightTwips = 9615;
 
-std::string ToStd(const QString& s) { return s.toStdString(); }
-QString ToQ(const std::string& s) { return QString::fromStdString(s); }
-
 // A control of type T in `parent`, placed in twips; `args` go to its constructor before the parent.
 template <class T, class... Args>
-T* Place(QWidget* parent, int l, int t, int w, int h, Args&&... args) {
+T* Place(ui::Parent* parent, int l, int t, int w, int h, Args&&... args) {
   auto* control = new T(std::forward<Args>(args)..., parent);
   PlaceTwips(control, l, t, w, h);
   return control;
@@ -67,20 +53,21 @@ T* Place(QWidget* parent, int l, int t, int w, int h, Args&&... args) {
 
 // A captioned control (label, frame, button, option or check box), on the form's red if asked.
 template <class T>
-T* Make(QWidget* parent, const char* caption, int l, int t, int w, int h, bool on_red = false) {
-  auto* control = Place<T>(parent, l, t, w, h, QString::fromUtf8(caption));
+T* Make(ui::Parent* parent, const std::string& caption, int l, int t, int w, int h,
+        bool on_red = false) {
+  auto* control = Place<T>(parent, l, t, w, h, caption);
   if (on_red) SetBackColor(control, kBackRed);
   return control;
 }
 
-ui::Label* MakeLabel(QWidget* parent, const char* caption, int l, int t, int w, int h,
+ui::Label* MakeLabel(ui::Parent* parent, const std::string& caption, int l, int t, int w, int h,
                      bool on_red = false, Alignment align = Alignment::Left) {
   auto* label = Make<ui::Label>(parent, caption, l, t, w, h, on_red);
   label->SetAlignment(align);
   return label;
 }
 
-ui::ScrollBar* MakeScrollBar(QWidget* parent, Qt::Orientation o, int min_end, int max_end,
+ui::ScrollBar* MakeScrollBar(ui::Parent* parent, Orientation o, int min_end, int max_end,
                              int value, int l, int t, int w, int h) {
   auto* bar = Place<ui::ScrollBar>(parent, l, t, w, h, o);
   bar->SetRange(min_end, max_end);
@@ -88,40 +75,27 @@ ui::ScrollBar* MakeScrollBar(QWidget* parent, Qt::Orientation o, int min_end, in
   return bar;
 }
 
-ui::ComboBox* MakeCombo(QWidget* parent, const QString& text, int l, int t, int w, int h) {
+ui::ComboBox* MakeCombo(ui::Parent* parent, const std::string& text, int l, int t, int w, int h) {
   auto* combo = Place<ui::ComboBox>(parent, l, t, w, h);
   combo->SetText(text);
   return combo;
 }
 
 // A rate or an FFT length as its list shows it: plain digits ("5512").
-QString NumberText(std::int32_t value) { return QString::number(value); }
+std::string NumberText(std::int32_t value) { return std::to_string(value); }
 
 }  // namespace
 
-Form9::Form9(QWidget* parent)
-    : QWidget(parent),
-      strSetupCommands{QString::fromUtf8(QUORVEL_SETUP_COMMAND_1),
-                       QString::fromUtf8(QUORVEL_SETUP_COMMAND_2)},
-      strDonateAddress(QString::fromUtf8(QUORVEL_DONATE_URL)) {
-  InitAssets();
-  ui::RegisterFontSubstitutes();
+Form9::Form9()
+    : ui::FormWindow(kProgramTitle, kClientWidthTwips, kClientHeightTwips),
+      strSetupCommands{QUORVEL_SETUP_COMMAND_1, QUORVEL_SETUP_COMMAND_2},
+      strDonateAddress(QUORVEL_DONATE_URL) {
   // The controls were laid out for the classic 8-point dialog font.
-  setFont(VbFont(QStringLiteral("MS Sans Serif"), 8, false));
-  setWindowTitle(kProgramTitle);
-  setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-  // Fixed single border: minimize and close, no maximize, no resizing.
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(ui::TwipsToPixels(kClientWidthTwips), ui::TwipsToPixels(kClientHeightTwips));
-  SetBackColor(this, kBackRed);
+  ui::SetFont(this, {.family = "MS Sans Serif", .points = 8});
+  SetIcon("icon");
+  ui::SetBackColor(this, kBackRed);
   BuildControls();
   ConnectHandlers();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
 }
 
 Form9::~Form9() {
@@ -134,17 +108,17 @@ Form9::~Form9() {
 void Form9::BuildControls() {
   // Creation order is the tab order; the Start/Stop button comes first.
   CmdSwitch = Make<ui::CommandButton>(this, "Stop", 135, 7485, 1815, 495);
-  CmdSwitch->setFont(VbFont("Arial Narrow", 14.25, true));
+  ui::SetFont(CmdSwitch, {"Arial Narrow", 14.25, true});
   CmdSwitch->SetDefault(true);
 
   Label11 = MakeLabel(this, "", 360, 120, 3615, 375, true, Alignment::Center);
-  Label11->setFont(VbFont("Arial Narrow", 12, true));
+  ui::SetFont(Label11, {"Arial Narrow", 12, true});
   Command1 = Make<ui::CommandButton>(this, "Setup", 1560, 480, 1095, 375);
 
   Picture1 = Place<PictureBox>(this, 4560, 480, 8415, 8655);
 
   Label6 = MakeLabel(this, "", 8040, 0, 75, 435, true);
-  Label6->setFont(VbFont("Arial Narrow", 18, true));
+  ui::SetFont(Label6, {"Arial Narrow", 18, true});
   Label6->SetAutoSize(true);
 
   frmSample = Make<ui::Frame>(this, "Sampling", 240, 960, 2895, 1575, true);
@@ -155,14 +129,14 @@ void Form9::BuildControls() {
   Label1 = MakeLabel(frmSample, "Samples", 1800, 960, 735, 255, true);
 
   // The level captions as the scroll bars' start values give them ("Ref: 0 dB", "Scale 10 dB/div").
-  const std::string sep = DecimalSeparator();
-  lblReflvl = MakeLabel(this, RefLevelCaption(kStartRefLevel, sep).c_str(), 600, 2880, 735, 255,
-                        true, Alignment::Right);
-  lbldBdiv = MakeLabel(this, ("Scale " + DbPerDivCaption(kStartDbPerDiv, sep)).c_str(), 1680,
-                       2880, 1335, 255, true, Alignment::Right);
-  scrReflvl = MakeScrollBar(this, Qt::Vertical, -60, 60, static_cast<int>(kStartRefLevel), 840,
+  const std::string sep = ui::DecimalSeparator();
+  lblReflvl = MakeLabel(this, RefLevelCaption(kStartRefLevel, sep), 600, 2880, 735, 255, true,
+                        Alignment::Right);
+  lbldBdiv = MakeLabel(this, "Scale " + DbPerDivCaption(kStartDbPerDiv, sep), 1680, 2880, 1335,
+                       255, true, Alignment::Right);
+  scrReflvl = MakeScrollBar(this, Orientation::Vertical, -60, 60, static_cast<int>(kStartRefLevel), 840,
                             3120, 255, 1935);
-  scrdBdiv = MakeScrollBar(this, Qt::Vertical, 10, 2, static_cast<int>(kStartDbPerDiv), 2280, 3120,
+  scrdBdiv = MakeScrollBar(this, Orientation::Vertical, 10, 2, static_cast<int>(kStartDbPerDiv), 2280, 3120,
                            255, 1935);
 
   Combo1 = MakeCombo(this, "Bike", 210, 5505, 2250, 315);
@@ -173,22 +147,22 @@ void Form9::BuildControls() {
   (kStartPosH == 1 ? Option4 : Option3)->SetValue(true);
 
   Label9 = MakeLabel(this, "Marqueur", 2715, 6030, 1230, 255, true);
-  Label9->setFont(VbFont("Arial", 12, true, true));
+  ui::SetFont(Label9, {"Arial", 12, true, true});
   Text1 = Place<ui::TextBox>(this, 3015, 6390, 495, 405);
   Text1->SetText(NumberText(kStartTargetHz));
   Text1->SetAlignment(Alignment::Center);
   Text1->SetMaxLength(kTargetTextMaxLength);
-  Text1->setFont(VbFont("Arial Narrow", 12, true));
+  ui::SetFont(Text1, {"Arial Narrow", 12, true});
 
   Command2 = Make<ui::CommandButton>(this, "", 3015, 7485, 975, 495);
-  Command2->SetPicture(QPixmap(QStringLiteral(":/donate.png")));
-  SetBackColor(Command2, kBackRed);
+  Command2->SetPicture(ui::LoadPicture("donate"));
+  ui::SetBackColor(Command2, kBackRed);
 
   Image2 = Place<ui::Image>(this, 255, 8475, 3375, 855);
-  Image2->SetPicture(QPixmap(QStringLiteral(":/banner.png")));
+  Image2->SetPicture(ui::LoadPicture("banner"));
 
   Label12 = MakeLabel(this, "", 8160, 9120, 1155, 435, true);
-  Label12->setFont(VbFont("Arial Narrow", 18, true));
+  ui::SetFont(Label12, {"Arial Narrow", 18, true});
   Label12->SetAutoSize(true);
 
   Timer1 = new ui::Timer(this);
@@ -204,17 +178,17 @@ void Form9::BuildControls() {
   Option1 = Make<ui::OptionButton>(Frame1, "New", 30, 225, 675, 270, true);
   Option1->SetValue(true);
 
-  scrUpdateTime = MakeScrollBar(this, Qt::Vertical, 40, 0, 0, 4095, 8745, 255, 855);
-  scrT2Offset = MakeScrollBar(this, Qt::Vertical, -60, 60, 0, 1425, 4020, 255, 1935);
+  scrUpdateTime = MakeScrollBar(this, Orientation::Vertical, 40, 0, 0, 4095, 8745, 255, 855);
+  scrT2Offset = MakeScrollBar(this, Orientation::Vertical, -60, 60, 0, 1425, 4020, 255, 1935);
 
   frmSpecialScreens = Make<ui::Frame>(this, "Special screens", 240, 9360, 2895, 255, false);
   chkBW = Make<ui::CheckBox>(frmSpecialScreens, "B/W", 1800, 360, 855, 255);
   chkSmall = Make<ui::CheckBox>(frmSpecialScreens, "Small", 240, 360, 975, 255);
 
   frmBrightness = Make<ui::Frame>(this, "Brightness", 195, 9000, 2895, 255, false);
-  scrBckBrightness = MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, kStartBackBrightness,
+  scrBckBrightness = MakeScrollBar(frmBrightness, Orientation::Horizontal, 0, 255, kStartBackBrightness,
                                    360, 840, 1455, 255);
-  scrGridBrightness = MakeScrollBar(frmBrightness, Qt::Horizontal, 0, 255, kStartGridBrightness,
+  scrGridBrightness = MakeScrollBar(frmBrightness, Orientation::Horizontal, 0, 255, kStartGridBrightness,
                                     360, 360, 1455, 255);
   Label8 = MakeLabel(frmBrightness, "Back", 2040, 840, 615, 255);
   Label7 = MakeLabel(frmBrightness, "Grid", 2040, 360, 615, 255);
@@ -226,7 +200,7 @@ void Form9::BuildControls() {
 
   frmTrace = Make<ui::Frame>(this, "Trace", 375, 8265, 2895, 135, false);
   chkOverWrite = Make<ui::CheckBox>(frmTrace, "Overwrite", 360, 2400, 1095, 255);
-  scrAVG = MakeScrollBar(frmTrace, Qt::Horizontal, 1, 100, 10, 360, 1800, 1455, 255);
+  scrAVG = MakeScrollBar(frmTrace, Orientation::Horizontal, 1, 100, 10, 360, 1800, 1455, 255);
   optNormal = Make<ui::OptionButton>(frmTrace, "Normal", 360, 360, 1335, 375, false);
   optAverage = Make<ui::OptionButton>(frmTrace, "Average", 360, 1320, 1335, 375, false);
   optMaxhold = Make<ui::OptionButton>(frmTrace, "Max Hold", 360, 840, 1335, 375, false);
@@ -238,71 +212,61 @@ void Form9::BuildControls() {
   Label5 = MakeLabel(this, "T2 offset:", 3480, 3000, 855, 255, false, Alignment::Right);
   lblT2Offset = MakeLabel(this, "0 dB", 3720, 3240, 615, 255, false, Alignment::Right);
 
-  for (QWidget* hidden :
-       std::initializer_list<QWidget*>{Frame1, scrUpdateTime, scrT2Offset, frmSpecialScreens,
-                                       frmBrightness, frmMemory, frmTrace, Label10, lblTime,
-                                       Label5, lblT2Offset}) {
-    hidden->setVisible(false);
+  for (ui::Widget* hidden :
+       std::initializer_list<ui::Widget*>{Frame1, scrUpdateTime, scrT2Offset, frmSpecialScreens,
+                                          frmBrightness, frmMemory, frmTrace, Label10, lblTime,
+                                          Label5, lblT2Offset}) {
+    ui::SetVisible(hidden, false);
   }
 }
 
 void Form9::ConnectHandlers() {
-  connect(CmdSwitch, &ui::CommandButton::Click, this, &Form9::CmdSwitch_Click);
-  connect(Timer1, &ui::Timer::Tick, this, &Form9::Timer1_Timer);
-  connect(cboSRate, &ui::ComboBox::Click, this, &Form9::cboSRate_Click);
-  connect(cboBins, &ui::ComboBox::Click, this, &Form9::cboBins_Click);
-  connect(scrUpdateTime, &ui::ScrollBar::Change, this, &Form9::scrUpdateTime_Change);
-  connect(scrAVG, &ui::ScrollBar::Change, this, &Form9::scrAVG_Change);
-  connect(scrReflvl, &ui::ScrollBar::Change, this, &Form9::scrReflvl_Change);
-  connect(scrdBdiv, &ui::ScrollBar::Change, this, &Form9::scrdBdiv_Change);
-  connect(scrT2Offset, &ui::ScrollBar::Change, this, &Form9::scrT2Offset_Change);
-  connect(scrGridBrightness, &ui::ScrollBar::Change, this, &Form9::scrGridBrightness_Change);
-  connect(scrBckBrightness, &ui::ScrollBar::Change, this, &Form9::scrBckBrightness_Change);
-  connect(chkBW, &ui::CheckBox::Click, this, &Form9::StandardRedraw);
-  connect(chkSmall, &ui::CheckBox::Click, this, &Form9::StandardRedraw);
-  connect(cmdStore, &ui::CommandButton::Click, this, &Form9::cmdStore_Click);
-  connect(cmdDisplaytrace, &ui::CommandButton::Click, this, &Form9::cmdDisplaytrace_Click);
-  connect(cmdTracemath, &ui::CommandButton::Click, this, &Form9::cmdTracemath_Click);
-  connect(Picture1, &PictureBox::mouseMoved, this, &Form9::Picture1_MouseMove);
-  connect(Text1, &ui::TextBox::Change, this, &Form9::Text1_Change);
-  connect(Combo1, &ui::ComboBox::Click, this, &Form9::ApplyPreset);
-  connect(Option4, &ui::OptionButton::Click, this, [this] {
+  OnActivate([this] { FormActivate(); });
+  OnQueryUnload([this] { FormQueryUnload(); });
+  CmdSwitch->OnClick([this] { CmdSwitch_Click(); });
+  Timer1->OnTick([this] { Timer1_Timer(); });
+  cboSRate->OnClick([this] { cboSRate_Click(); });
+  cboBins->OnClick([this] { cboBins_Click(); });
+  scrUpdateTime->OnChange([this] { scrUpdateTime_Change(); });
+  scrAVG->OnChange([this] { scrAVG_Change(); });
+  scrReflvl->OnChange([this] { scrReflvl_Change(); });
+  scrdBdiv->OnChange([this] { scrdBdiv_Change(); });
+  scrT2Offset->OnChange([this] { scrT2Offset_Change(); });
+  scrGridBrightness->OnChange([this] { scrGridBrightness_Change(); });
+  scrBckBrightness->OnChange([this] { scrBckBrightness_Change(); });
+  chkBW->OnClick([this] { StandardRedraw(); });
+  chkSmall->OnClick([this] { StandardRedraw(); });
+  cmdStore->OnClick([this] { cmdStore_Click(); });
+  cmdDisplaytrace->OnClick([this] { cmdDisplaytrace_Click(); });
+  cmdTracemath->OnClick([this] { cmdTracemath_Click(); });
+  Picture1->OnMouseMove([this](double x, double y) { Picture1_MouseMove(x, y); });
+  Text1->OnChange([this] { Text1_Change(); });
+  Combo1->OnClick([this] { ApplyPreset(); });
+  Option4->OnClick([this] {
     intPosH = 1;
     ApplyPreset();
   });
-  connect(Option3, &ui::OptionButton::Click, this, [this] {
+  Option3->OnClick([this] {
     intPosH = 0;
     ApplyPreset();
   });
   // The table has no column for the belt's condition: either choice just applies the preset again.
-  connect(Option1, &ui::OptionButton::Click, this, &Form9::ApplyPreset);
-  connect(Option2, &ui::OptionButton::Click, this, &Form9::ApplyPreset);
-  connect(Command1, &ui::CommandButton::Click, this, &Form9::Command1_Click);
-  connect(Command2, &ui::CommandButton::Click, this, &Form9::Command2_Click);
+  Option1->OnClick([this] { ApplyPreset(); });
+  Option2->OnClick([this] { ApplyPreset(); });
+  Command1->OnClick([this] { Command1_Click(); });
+  Command2->OnClick([this] { Command2_Click(); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and shutdown
-
-bool Form9::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate) FormActivate();
-  return QWidget::event(e);
-}
-
-void Form9::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  // Without a window manager (a kiosk session, a bare X server) the window is never activated;
-  // start up once the first show has been processed all the same.
-  QTimer::singleShot(0, this, &Form9::FormActivate);
-}
 
 void Form9::FormActivate() {
   if (activated_) return;
   activated_ = true;
 
   Module1::SetHooks({
-      .rate_text = [this] { return ToStd(cboSRate->Text()); },
-      .error_box = [](const std::string& text) { ui::MsgBox(ToQ(text), kProgramTitle); },
+      .rate_text = [this] { return cboSRate->Text(); },
+      .error_box = [](const std::string& text) { ui::MsgBox(text, kProgramTitle); },
       // On the sound backend's thread: only a wake-up crosses to the window's thread.
       .block_done = [timer = Timer1] { timer->Wake(); },
   });
@@ -311,18 +275,18 @@ void Form9::FormActivate() {
   // Each selection runs Combo1's Click, so every model's target is written in turn and the last
   // model's (kStartModel) stays.
   for (std::size_t i = 0; i < kBeltPresets.size(); ++i) {
-    Combo1->AddItem(QString::fromUtf8(kBeltPresets[i].model));
+    Combo1->AddItem(kBeltPresets[i].model);
     Combo1->SetListIndex(static_cast<int>(i));
   }
 
   std::vector<std::string> names;
   Module1::ListInputDevices(names);
   // Without an input device there is no entry 1 and the label stays empty.
-  if (names.size() > 1) Label11->SetCaption(ToQ(names[1]));
+  if (names.size() > 1) Label11->SetCaption(names[1]);
 
   sngRefLevel = static_cast<float>(scrReflvl->Value());
   sngDbPerDiv = static_cast<float>(scrdBdiv->Value());
-  lngSampleRate = RoundToInt32(Val(ToStd(cboSRate->Text()))).value_or(0);
+  lngSampleRate = RoundToInt32(Val(cboSRate->Text())).value_or(0);
   scrAVG->SetValue(10);
   for (std::int32_t length : kFftLengths) cboBins->AddItem(NumberText(length));
   cboBins->SetText(NumberText(kStartFftLength));
@@ -333,23 +297,23 @@ void Form9::FormActivate() {
   CmdSwitch->SetCaption("Start");
   lngGridColor = GreyFromBrightness(scrGridBrightness->Value());
   lngBackColor = GreyFromBrightness(scrBckBrightness->Value());
-  dblBins = Val(ToStd(cboBins->Text()));
+  dblBins = Val(cboBins->Text());
   Module1::lngBufferBytes = CaptureBufferBytes(dblBins);
   DrawGrid();
   Timer1->SetInterval(1);
   Timer1->SetEnabled(true);
+  WriteLayout();
 }
 
-void Form9::closeEvent(QCloseEvent* e) {
+void Form9::FormQueryUnload() {
   if (Module1::blnCapturing) Module1::StopInput();
-  e->accept();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Run control
 
 void Form9::CmdSwitch_Click() {
-  if (CmdSwitch->Caption() == QLatin1String("Start")) {
+  if (CmdSwitch->Caption() == "Start") {
     CmdSwitch->SetCaption("Stop");
     DrawGrid();
     Module1::StartInput();
@@ -376,28 +340,28 @@ void Form9::Timer1_Timer() {
   Module1::StartInput();
   lngSampleRate = block_rate;
   DrawSpectrum();
-  QCoreApplication::processEvents();
+  ui::DoEvents();
 }
 
 void Form9::cboSRate_Click() {
   if (blnRunning) Module1::StopInput();
   // A typed-over entry can hold any text; one that is no usable rate leaves the scale as it was
   // and makes the next open fail through the normal error report.
-  if (auto rate = RoundToInt32(Val(ToStd(cboSRate->Text()))); rate && *rate > 0)
+  if (auto rate = RoundToInt32(Val(cboSRate->Text())); rate && *rate > 0)
     lngSampleRate = *rate;
   if (blnRunning) Module1::StartInput();
 }
 
 void Form9::cboBins_Click() {
   if (blnRunning) Module1::StopInput();
-  dblBins = Val(ToStd(cboBins->Text()));
+  dblBins = Val(cboBins->Text());
   Module1::lngBufferBytes = CaptureBufferBytes(dblBins);
   if (blnRunning) Module1::StartInput();
 }
 
 void Form9::scrUpdateTime_Change() {
   Timer1->SetInterval(TickIntervalMs(scrUpdateTime->Value()));
-  lblTime->SetCaption(ToQ(UpdateTimeCaption(scrUpdateTime->Value())));
+  lblTime->SetCaption(UpdateTimeCaption(scrUpdateTime->Value()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,7 +379,7 @@ void Form9::DrawSpectrum() {
   PlotTraces(lngTraceColor);
 }
 
-void Form9::scrAVG_Change() { lblAV->SetCaption(ToQ(AverageCaption(scrAVG->Value()))); }
+void Form9::scrAVG_Change() { lblAV->SetCaption(AverageCaption(scrAVG->Value())); }
 
 void Form9::cmdStore_Click() {
   StoreTrace2(RedrawBinCount(dblBins), dblTrace1.data(), dblTrace2.data());
@@ -434,19 +398,13 @@ void Form9::cmdTracemath_Click() {
 // ---------------------------------------------------------------------------------------------
 // Plot
 
-std::string Form9::DecimalSeparator() const {
-  // The separator can lie outside Latin-1 (U+066B in Persian and Arabic), so it stays a text.
-  const QString sep = QLocale().decimalPoint();
-  return sep.isEmpty() ? std::string(".") : sep.toStdString();
-}
-
 GridSettings Form9::CurrentGrid() const {
   return GridSettings{
       .overwrite = chkOverWrite->Value() == 1,
       .small = chkSmall->Value() == 1,
       .back_color = lngBackColor,
       .grid_color = lngGridColor,
-      .target_hz = Val(ToStd(Text1->Text())),
+      .target_hz = Val(Text1->Text()),
   };
 }
 
@@ -465,16 +423,16 @@ void Form9::ScaleTraces(std::int32_t& count) {
   };
   const TraceArrays arrays{dblTrace1.data(), dblTrace2.data(), dblX1.data(),
                            dblY1.data(),     dblX2.data(),     dblY2.data()};
-  std::string label10 = ToStd(Label10->Caption());
+  std::string label10 = Label10->Caption();
   const std::string readout = quorvel::ScaleTraces(*Picture1, scaling, arrays, label10);
-  Label10->SetCaption(ToQ(label10));
-  Label12->SetCaption(ToQ(readout));
+  Label10->SetCaption(label10);
+  Label12->SetCaption(readout);
 }
 
 void Form9::PlotTraces(std::int32_t color) {
   quorvel::PlotTraces(*Picture1, color, chkBW->Value() == 1, scrGridBrightness->Value(),
                       blnShowTrace2, CurrentGrid(), dblX1.data(), dblY1.data(), dblX2.data(),
-                      dblY2.data(), ToStd(Label10->Caption()));
+                      dblY2.data(), Label10->Caption());
 }
 
 void Form9::StandardRedraw() {
@@ -485,19 +443,19 @@ void Form9::StandardRedraw() {
 
 void Form9::scrReflvl_Change() {
   sngRefLevel = static_cast<float>(scrReflvl->Value());
-  lblReflvl->SetCaption(ToQ(RefLevelCaption(sngRefLevel, DecimalSeparator())));
+  lblReflvl->SetCaption(RefLevelCaption(sngRefLevel, ui::DecimalSeparator()));
   StandardRedraw();
 }
 
 void Form9::scrdBdiv_Change() {
   sngDbPerDiv = static_cast<float>(scrdBdiv->Value());
-  lbldBdiv->SetCaption(ToQ(DbPerDivCaption(sngDbPerDiv, DecimalSeparator())));
+  lbldBdiv->SetCaption(DbPerDivCaption(sngDbPerDiv, ui::DecimalSeparator()));
   StandardRedraw();
 }
 
 void Form9::scrT2Offset_Change() {
   sngT2Offset = static_cast<float>(scrT2Offset->Value());
-  lblT2Offset->SetCaption(ToQ(T2OffsetCaption(sngT2Offset, DecimalSeparator())));
+  lblT2Offset->SetCaption(T2OffsetCaption(sngT2Offset, ui::DecimalSeparator()));
   StandardRedraw();
 }
 
@@ -512,7 +470,7 @@ void Form9::scrBckBrightness_Change() {
 }
 
 void Form9::Picture1_MouseMove(double x, double /*y*/) {
-  Label6->SetCaption(ToQ(CursorFrequencyText(x, DecimalSeparator())));
+  Label6->SetCaption(CursorFrequencyText(x, ui::DecimalSeparator()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -521,20 +479,64 @@ void Form9::Picture1_MouseMove(double x, double /*y*/) {
 void Form9::ApplyPreset() {
   const std::optional<int> target = PresetTarget(Combo1->ListIndex(), intPosH);
   if (!target) return;
-  Text1->SetText(QString::number(*target));
+  Text1->SetText(std::to_string(*target));
 }
 
 void Form9::Text1_Change() {
   // A target outside the plotted band leaves the last line standing until the next redraw.
-  if (TargetInBand(Val(ToStd(Text1->Text())))) DrawGrid();
+  if (TargetInBand(Val(Text1->Text()))) DrawGrid();
 }
 
 void Form9::Command1_Click() {
   // Both lines are tried on every click: whichever program exists opens, both when both do, and
   // a missing one stays silent.
-  for (const QString& command : strSetupCommands) ui::StartCommandLine(command);
+  for (const std::string& command : strSetupCommands) ui::StartCommandLine(command);
 }
 
 void Form9::Command2_Click() { ui::OpenAddress(strDonateAddress); }
+
+// ---------------------------------------------------------------------------------------------
+// The layout, for comparing the two toolkits
+
+std::vector<std::pair<std::string, const ui::Widget*>> Form9::NamedControls() const {
+#define QUORVEL_NAMED(control) {#control, control}
+  return {
+      {"Form9", this},
+      QUORVEL_NAMED(CmdSwitch), QUORVEL_NAMED(Label11), QUORVEL_NAMED(Command1),
+      QUORVEL_NAMED(Picture1), QUORVEL_NAMED(Label6), QUORVEL_NAMED(frmSample),
+      QUORVEL_NAMED(cboSRate), QUORVEL_NAMED(cboBins), QUORVEL_NAMED(Label4),
+      QUORVEL_NAMED(Label1), QUORVEL_NAMED(lblReflvl), QUORVEL_NAMED(lbldBdiv),
+      QUORVEL_NAMED(scrReflvl), QUORVEL_NAMED(scrdBdiv), QUORVEL_NAMED(Combo1),
+      QUORVEL_NAMED(Frame2), QUORVEL_NAMED(Option4), QUORVEL_NAMED(Option3),
+      QUORVEL_NAMED(Label9), QUORVEL_NAMED(Text1), QUORVEL_NAMED(Command2),
+      QUORVEL_NAMED(Image2), QUORVEL_NAMED(Label12), QUORVEL_NAMED(Frame1),
+      QUORVEL_NAMED(Option2), QUORVEL_NAMED(Option1), QUORVEL_NAMED(scrUpdateTime),
+      QUORVEL_NAMED(scrT2Offset), QUORVEL_NAMED(frmSpecialScreens), QUORVEL_NAMED(chkBW),
+      QUORVEL_NAMED(chkSmall), QUORVEL_NAMED(frmBrightness), QUORVEL_NAMED(scrBckBrightness),
+      QUORVEL_NAMED(scrGridBrightness), QUORVEL_NAMED(Label8), QUORVEL_NAMED(Label7),
+      QUORVEL_NAMED(frmMemory), QUORVEL_NAMED(cmdTracemath), QUORVEL_NAMED(cmdDisplaytrace),
+      QUORVEL_NAMED(cmdStore), QUORVEL_NAMED(frmTrace), QUORVEL_NAMED(chkOverWrite),
+      QUORVEL_NAMED(scrAVG), QUORVEL_NAMED(optNormal), QUORVEL_NAMED(optAverage),
+      QUORVEL_NAMED(optMaxhold), QUORVEL_NAMED(lblAV), QUORVEL_NAMED(Label10),
+      QUORVEL_NAMED(lblTime), QUORVEL_NAMED(Label5), QUORVEL_NAMED(lblT2Offset),
+  };
+#undef QUORVEL_NAMED
+}
+
+void Form9::WriteLayoutAfterStartUp(std::string path) {
+  layout_path_ = std::move(path);
+  if (activated_) WriteLayout();
+}
+
+void Form9::WriteLayout() const {
+  if (layout_path_.empty()) return;
+  std::FILE* out = std::fopen(layout_path_.c_str(), "wb");  // the same bytes on every system
+  if (out == nullptr) return;
+  for (const auto& [name, control] : NamedControls()) {
+    const ui::Rect r = ui::FormRect(control);
+    std::fprintf(out, "%s %d %d %d %d\n", name.c_str(), r.left, r.top, r.width, r.height);
+  }
+  std::fclose(out);
+}
 
 }  // namespace quorvel

@@ -3,20 +3,21 @@
 // shutdown, and on every timer tick hands a finished block down the block path. Every rule behind
 // an event is a core function; the handlers read the controls, call it and show what it returns.
 //
+// One window, two toolkits: this file and main_window.cpp use the controls only through the ui
+// classes (ui/controls.h: plain C++ types, events as functions), which Qt (src/ui/qt) and Win32
+// (src/ui/win32) each implement; the target's include path says which "toolkit.h" it gets.
+//
 // Controls and state are private. Tests and benchmarks reach them by name through
 // Form9::TestAccess (tests/app/form_access.h). The map of the whole program: docs/architecture.md.
 #pragma once
 
-#include <QString>
-#include <QWidget>
-
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "ui/controls.h"
-#include "ui/picture_box.h"
-#include "ui/timer.h"
+#include "toolkit.h"
 #include "plot/spectrum_plot.h"
 
 namespace quorvel {
@@ -24,20 +25,24 @@ namespace quorvel {
 // The title of the window and of its message boxes.
 inline constexpr const char* kProgramTitle = "Quorvel";
 
-class Form9 : public QWidget {
-  Q_OBJECT
-
+class Form9 : public ui::FormWindow {
  public:
-  explicit Form9(QWidget* parent = nullptr);
+  Form9();
   ~Form9() override;
+  Form9(const Form9&) = delete;
+  Form9& operator=(const Form9&) = delete;
 
   // Tests' and benchmarks' view of the controls, state and routines below, by their names here.
   struct TestAccess;
 
- protected:
-  bool event(QEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  void showEvent(QShowEvent* e) override;
+  // Every control by its name, in the order the window creates them, with the form itself first
+  // ("Form9").
+  std::vector<std::pair<std::string, const ui::Widget*>> NamedControls() const;
+  // Once the start-up has run, writes one line "NAME LEFT TOP WIDTH HEIGHT" per control of
+  // NamedControls() into `path`: its rectangle in pixels of the client area, as the toolkit placed
+  // it (the form's line holds the client area's size). Both toolkits write the same format, so
+  // their layouts can be compared. An empty path writes nothing.
+  void WriteLayoutAfterStartUp(std::string path);
 
  private:
   // ---- title row and utility buttons
@@ -126,12 +131,13 @@ class Form9 : public QWidget {
   float sngDbPerDiv = 0;           // dB per division, 2..10, from scrdBdiv
   std::int16_t intPosH = 0;        // 1 while belt position "H" is selected, else 0
 
-  // What "Setup" starts, in turn, and the page the donation button opens. Fixed when the program
-  // is built (see README); tests point them at fake programs and a test scheme.
-  std::array<QString, 2> strSetupCommands;
-  QString strDonateAddress;
+  // What "Setup" starts, in turn, and the page the donation button opens (UTF-8). Fixed when the
+  // program is built (see README); tests point them at fake programs and a test scheme.
+  std::array<std::string, 2> strSetupCommands;
+  std::string strDonateAddress;
 
-  bool activated_ = false;  // the start-up has run
+  bool activated_ = false;         // the start-up has run
+  std::string layout_path_;        // where the start-up writes the layout; empty: nowhere
 
   // ---- building
   void BuildControls();
@@ -140,6 +146,9 @@ class Form9 : public QWidget {
   // ---- start-up and run control
   // The start-up sequence; runs once, on the window's first activation or first show.
   void FormActivate();
+  // The window is closing: a recording under way stops.
+  void FormQueryUnload();
+  void WriteLayout() const;
   // The tick: when Module1 has a block ready, GetAudio, restart the capture for the next block,
   // then DrawSpectrum.
   void Timer1_Timer();
@@ -174,7 +183,6 @@ class Form9 : public QWidget {
   void scrGridBrightness_Change();
   void scrBckBrightness_Change();
   void Picture1_MouseMove(double x, double y);
-  std::string DecimalSeparator() const;
 
   // ---- presets and utility buttons
   // Writes the target of the selected model and belt position into Text1; nothing while no model

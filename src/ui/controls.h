@@ -1,309 +1,107 @@
-// The window's controls: thin Qt widgets that behave the way the window's event handlers expect.
+// The window's controls as the window's code sees them, whichever toolkit draws them: Qt
+// (src/ui/qt) on Linux, Win32 (src/ui/win32) on Windows. A target's include path names the
+// toolkit, and "toolkit.h" in that folder brings in its classes.
 //
-// Qt's own widgets differ from those expectations in a handful of places (Click on programmatic
-// selection, a combo's index dropping to -1 when the user types, scroll bars whose minimum end is the
-// larger number, length limits that bind typing only, labels that grow with their caption). Each
-// difference is bridged here once, so the window code reads like a plain list of control uses.
+// Both toolkits give every control kind the same class name in quorvel::ui, the same methods with
+// plain C++ types (texts in UTF-8 std::string, values as int, colours &H00BBGGRR with red in the
+// low byte, places and sizes in twips) and the same events, set as plain functions
+// (`button->OnClick([this] { ... })`; a later handler replaces an earlier one). Where a toolkit's
+// own widget behaves otherwise, its classes bridge these behaviours, which the window relies on:
 //
-// Units: positions and sizes in twips (15 per pixel), colours as &H00BBGGRR (red in the low byte).
-// Every control keeps and reports its values while hidden; nothing here ever shows a control.
+//  - ComboBox (an editable drop-down list): Click on every user pick, also of the entry already
+//    selected, and on every SetListIndex(i >= 0); ListIndex() drops to -1 as soon as the user
+//    types, even a text equal to an entry; SetText selects a matching entry (ignoring case)
+//    without Click; AddItem leaves the text and the selection alone; the list keeps its order.
+//  - OptionButton: Click whenever the button becomes selected, by the user or by SetValue(true);
+//    the option buttons with the same parent form one group.
+//  - CheckBox: values 0 and 1; Click on every change, by the user or by SetValue.
+//  - ScrollBar: a minimum end at the top or left that may be the larger number (10 at the top, 2
+//    at the bottom); an arrow, a click on the track and an arrow key each move the value by 1;
+//    Change on every change of the value, by the user or by program, once per drag.
+//  - TextBox: Change on every change of the text, by the user or by SetText; the maximum length
+//    binds typing and pasting only, never SetText.
+//  - Label: plain text on one line; with AutoSize it fits its caption after every change, its
+//    left and top kept.
+//  - CommandButton: Click when pressed; Enter presses the window's default button unless another
+//    command button has the focus (then that one); a held key clicks once.
+//  - Every control keeps and reports its values while hidden, and nothing shows a hidden one.
+//
+// This file holds what both toolkits share: units, the kinds of alignment, orientation and font,
+// and the rules behind the bridged behaviours that are plain arithmetic.
 #pragma once
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QFont>
-#include <QLabel>
-#include <QLineEdit>
-#include <QObject>
-#include <QPixmap>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QString>
-#include <QWidget>
-
+#include <cstddef>
 #include <cstdint>
-
-class QShortcut;
+#include <string>
+#include <string_view>
 
 namespace quorvel::ui {
 
-// ---------------------------------------------------------------------------------------------
-// Placement, colours and fonts
-
-// Twips per pixel at 96 dots per inch.
+// Twips per inch, and per pixel at the classic 96 dots per inch.
+inline constexpr int kTwipsPerInch = 1440;
 inline constexpr int kTwipsPerPixel = 15;
+inline constexpr int kStandardDpi = 96;
 
-// Converts twips to pixels, rounding to the nearest pixel (halves away from zero).
-// Every position in the window is a multiple of 15 twips except a few 5-twip offsets, so the
-// rounding only ever moves a control by less than half a pixel.
-int TwipsToPixels(int twips);
-
-// Places `widget` at (left, top) with the given size, all in twips, relative to its parent's
-// client area (for a control inside a Frame: relative to the frame's outer top-left corner).
-// Width and height below one pixel become one pixel so the control still exists for Qt.
-void PlaceTwips(QWidget* widget, int left, int top, int width, int height);
-
-// Converts a colour &H00BBGGRR (red in the low byte; the high byte is ignored) into a QColor.
-QColor ColorFromBgr(std::int32_t bgr);
-
-// Gives `widget` a solid background colour &H00BBGGRR: turns on autoFillBackground and sets the
-// palette's Window role and the widget's own background role (Button for push, option and check
-// buttons: a push button's face takes the colour).
-void SetBackColor(QWidget* widget, std::int32_t bgr);
-
-// A font as the window's design asks for it: `family` (e.g. "Arial Narrow"), `points` the size in
-// points (e.g. 14.25), bold/italic flags.
-QFont VbFont(const QString& family, double points, bool bold, bool italic = false);
-
-// Makes "Arial Narrow" fall back to "Liberation Sans Narrow" and "Arial" to "Liberation Sans"
-// (metric-compatible fonts from fonts-liberation), and the window's default "MS Sans Serif" to
-// "Liberation Sans Narrow" (same height, narrow enough for every caption). Call once after the
-// QApplication exists; calling it again does no harm.
-void RegisterFontSubstitutes();
+// Converts twips to pixels at `dpi` dots per inch, rounding to the nearest pixel (halves away
+// from zero): 13200 twips are 880 pixels at 96 dpi, 1320 at 144 and 1760 at 192.
+int TwipsToPixels(int twips, int dpi = kStandardDpi);
 
 // Horizontal text alignment of labels and text boxes.
 enum class Alignment { Left, Right, Center };
 
-// ---------------------------------------------------------------------------------------------
-// ComboBox: an editable drop-down combo box.
-//
-// The list keeps the order of AddItem; Enter never inserts the typed text. ListIndex() is tracked
-// here rather than taken from Qt: it becomes -1 as soon as the user types into the edit field (even
-// when the typed text equals an entry), and Click() is raised for every user pick (mouse, arrow keys)
-// and for every SetListIndex(i >= 0), also when i is already the selected index.
-class ComboBox : public QComboBox {
-  Q_OBJECT
- public:
-  explicit ComboBox(QWidget* parent = nullptr);
+// Direction of a scroll bar.
+enum class Orientation { Horizontal, Vertical };
 
-  // Appends `text` to the list. Neither the selected index nor the edit text changes.
-  void AddItem(const QString& text);
-  // Number of entries in the list, >= 0.
-  int ListCount() const;
-  // Text of entry `index` (0..ListCount()-1); an empty text outside that range.
-  QString List(int index) const;
-  // The selected entry, 0..ListCount()-1, or -1 when none is selected.
-  int ListIndex() const;
-  // Selects entry `index` (0..ListCount()-1): its text goes into the edit field and Click() is
-  // raised, every time. -1 clears the selection and the edit text without Click(). Any other value
-  // is ignored.
-  void SetListIndex(int index);
-  // The edit field's text.
-  QString Text() const;
-  // Sets the edit field's text. An entry whose text matches (ignoring case) becomes the selected
-  // one, otherwise ListIndex() becomes -1; Click() is NOT raised.
-  void SetText(const QString& text);
-
- Q_SIGNALS:
-  // A user pick or a programmatic selection (see SetListIndex).
-  void Click();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  void OnActivated(int index);
-  void OnUserEdited(const QString& text);
-  void SetEditTextQuietly(const QString& text);
-
-  int list_index_ = -1;
+// A font as the window's design names it: `family` ("Arial Narrow"), `points` the size in points
+// (14.25), bold and italic.
+struct Font {
+  std::string family;
+  double points = 8;
+  bool bold = false;
+  bool italic = false;
 };
 
-// ---------------------------------------------------------------------------------------------
-// OptionButton: a radio button; the option buttons with the same parent form one group.
-//
-// Click() is raised whenever the button BECOMES selected, by the user or by SetValue(true). Clicking
-// the already selected button raises nothing (the handlers that listen are idempotent either way).
-class OptionButton : public QRadioButton {
-  Q_OBJECT
- public:
-  explicit OptionButton(const QString& caption = QString(), QWidget* parent = nullptr);
+// The installed face that stands in for a family the design names where that family is missing,
+// with the same widths or, for the classic dialog font, its height and a narrow enough width:
+// "Arial Narrow" and "MS Sans Serif" -> "Liberation Sans Narrow", "Arial" -> "Liberation Sans".
+// Empty for any other family.
+std::string_view FontSubstitute(std::string_view family);
 
-  // True when this button is the selected one of its group.
-  bool Value() const;
-  // true selects this button (deselecting the group's other one) and raises Click() if it was not
-  // selected yet. false deselects it, leaving the group with no selection; no Click().
-  void SetValue(bool selected);
-  QString Caption() const;
-  void SetCaption(const QString& caption);
-
- Q_SIGNALS:
-  void Click();
+// A control's rectangle in pixels of the window's client area (for a control in a frame too).
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// ---------------------------------------------------------------------------------------------
-// CheckBox: a two-state check box with the value 0 (unchecked) or 1 (checked).
-//
-// Click() is raised on every change of the value, by the user or by SetValue.
-class CheckBox : public QCheckBox {
-  Q_OBJECT
+// A scroll bar's two ends and the positions a toolkit's ascending range gives them: position 0
+// is the minimum end, Span() the maximum end, whichever number is larger.
+class BarEnds {
  public:
-  explicit CheckBox(const QString& caption = QString(), QWidget* parent = nullptr);
+  BarEnds(int min_end, int max_end) : min_(min_end), max_(max_end) {}
 
-  // 0 unchecked, 1 checked.
-  int Value() const;
-  // 0 unchecks, any other value checks; Click() when the value changes.
-  void SetValue(int value);
-  QString Caption() const;
-  void SetCaption(const QString& caption);
-
- Q_SIGNALS:
-  void Click();
-};
-
-// ---------------------------------------------------------------------------------------------
-// ScrollBar: a vertical or horizontal scroll bar with a minimum end and a maximum end, where the
-// minimum end may be the larger number (10 at the top and 2 at the bottom).
-//
-// The minimum end is at the top (vertical) or the left (horizontal). An arrow step, a click on the
-// track and an arrow key each move the value by 1 towards the end pressed (Down/Right towards the
-// maximum end). Change() is raised on every change of the value, by the user or by program;
-// dragging the thumb changes the value when it is released.
-// Internally Qt sees an ascending range 0..|Max-Min| whose 0 is the minimum end.
-class ScrollBar : public QScrollBar {
-  Q_OBJECT
- public:
-  ScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
-
-  // The value at the minimum end (top or left); any 32-bit integer, may exceed Max().
-  int Min() const;
-  // The value at the maximum end (bottom or right).
-  int Max() const;
-  // The current value, between Min() and Max() inclusive.
-  int Value() const;
-  // Move an end; the value is kept if it still lies between the ends, otherwise it is clamped to
-  // the nearer end (raising Change()).
-  void SetMin(int min_end);
-  void SetMax(int max_end);
-  // Sets both ends at once; same clamping as SetMin/SetMax.
-  void SetRange(int min_end, int max_end);
-  // Sets the value, clamped to the range; Change() if it differs from the current value.
-  void SetValue(int value);
-
- Q_SIGNALS:
-  void Change();
-
- private:
-  void ApplyRange(int min_end, int max_end);
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  // Positions from one end to the other, 0..2^31-1 (a wider span is cut there).
+  int Span() const;
+  // `value` moved between the two ends.
+  int Clamp(int value) const;
+  // Position of a value between the ends, 0..Span().
   int ToPosition(int value) const;
+  // The value at a position 0..Span().
   int FromPosition(int position) const;
 
-  int min_ = 0;
-  int max_ = 32767;
-};
-
-// ---------------------------------------------------------------------------------------------
-// TextBox: a single-line text box.
-//
-// SetText always stores the full text; SetMaxLength limits only what the user types or pastes (an
-// edit that would leave the text longer than the limit and longer than before is refused as a
-// whole). Change() is raised on every change of the text, by the user or by SetText.
-class TextBox : public QLineEdit {
-  Q_OBJECT
- public:
-  explicit TextBox(QWidget* parent = nullptr);
-
-  QString Text() const;
-  // Replaces the text, whatever its length; Change() if it differs.
-  void SetText(const QString& text);
-  // Maximum number of characters the user can type; 0 means no limit (the default).
-  int MaxLength() const;
-  void SetMaxLength(int characters);
-  void SetAlignment(Alignment alignment);
-
- Q_SIGNALS:
-  void Change();
-
  private:
-  friend class TextBoxLengthValidator;
-  int max_length_ = 0;
-  bool setting_text_ = false;
-  QString last_text_;
+  int min_;
+  int max_;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Label: plain text (no rich text, no wrapping), top-aligned.
-//
-// With SetAutoSize(true) the label is resized to fit its caption whenever the caption changes;
-// its left and top stay where they are.
-class Label : public QLabel {
-  Q_OBJECT
- public:
-  explicit Label(const QString& caption = QString(), QWidget* parent = nullptr);
-
-  QString Caption() const;
-  void SetCaption(const QString& caption);
-  void SetAlignment(Alignment alignment);
-  bool AutoSize() const;
-  // true resizes the label to its caption now and after every caption change.
-  void SetAutoSize(bool grow);
-
- private:
-  bool auto_size_ = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Frame: a container with a caption. A thin etched border runs at half the caption's height below
-// the top edge, and the caption sits over it at the top-left. Children are placed relative to the
-// frame's outer top-left corner (as PlaceTwips does for any parent).
-class Frame : public QWidget {
-  Q_OBJECT
- public:
-  explicit Frame(const QString& caption = QString(), QWidget* parent = nullptr);
-
-  QString Caption() const;
-  void SetCaption(const QString& caption);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString caption_;
-};
-
-// ---------------------------------------------------------------------------------------------
-// CommandButton: a push button; Click() when pressed (mouse, Space, Enter when it is the default).
-//
-// A held key clicks once: its auto-repeat never presses the button again, also where the platform
-// hands a repeat over as a plain release and press (X11 under load).
-class CommandButton : public QPushButton {
-  Q_OBJECT
- public:
-  explicit CommandButton(const QString& caption = QString(), QWidget* parent = nullptr);
-
-  QString Caption() const;
-  void SetCaption(const QString& caption);
-  // Shows `picture` centred on the button face at its own size, with no caption (a graphical
-  // button). A null pixmap removes the picture.
-  void SetPicture(const QPixmap& picture);
-  // Makes this the window's default button: Enter or Return pressed anywhere in its window presses
-  // it, unless another CommandButton has the keyboard focus (then that one is pressed). Works in any
-  // top-level widget, not only in dialogs. false removes the role.
-  void SetDefault(bool is_default);
-  bool IsDefault() const;
-
- Q_SIGNALS:
-  void Click();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  void OnDefaultKey();
-
-  QShortcut* return_key_ = nullptr;
-  QShortcut* enter_key_ = nullptr;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Image: a picture stretched to fill the control's rectangle.
-class Image : public QLabel {
-  Q_OBJECT
- public:
-  explicit Image(QWidget* parent = nullptr);
-  // Shows `picture` scaled to the control's size (it follows later resizes too).
-  void SetPicture(const QPixmap& picture);
-};
+// The rule of a text box's maximum length `limit` (0: none) for an edit by the user that would
+// change the text's length from `old_length` to `new_length` characters: refused when it leaves
+// the text longer than the limit and longer than it was, so a text set longer by program can
+// still be shortened.
+bool LengthLimitRefuses(std::size_t new_length, std::size_t old_length, int limit);
 
 }  // namespace quorvel::ui

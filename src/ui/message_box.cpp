@@ -1,8 +1,5 @@
 #include "ui/message_box.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 #include <utility>
 
 namespace quorvel::ui {
@@ -15,15 +12,12 @@ MsgBoxInterceptor& Interceptor() {
 
 }  // namespace
 
-void MsgBox(const QString& text, const QString& title) {
+void MsgBox(const std::string& text, const std::string& title) {
   if (const MsgBoxInterceptor& hook = Interceptor()) {
     hook(text, title);
     return;
   }
-  // Parented to the active window so the box is modal over it and centred on it.
-  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, QApplication::activeWindow());
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  ShowMessageBox(text, title);
 }
 
 MsgBoxInterceptor SetMsgBoxInterceptor(MsgBoxInterceptor interceptor) {

@@ -95,7 +95,7 @@ class AudioFaults : public FormTest {
     Timed([&] {
       QTest::mouseMove(parts_->Picture1, QPoint(parts_->Picture1->PixelX(x), 100));
     });
-    return !parts_->Label6->Caption().isEmpty();
+    return !parts_->Label6->Caption().empty();
   }
 };
 
@@ -129,7 +129,7 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
         if (c.kind == Kind::kDeviceSilent) {
           EXPECT_EQ(backend_->Opens().size(), opens);  // no block: nothing reopened
         } else {
-          EXPECT_FALSE(parts_->Label12->Caption().isEmpty());  // the block read is drawn
+          EXPECT_FALSE(parts_->Label12->Caption().empty());  // the block read is drawn
         }
       } else if (at == At::kStop) {
         backend_->Feed(Block() / 2);  // Stop in the middle of a block
@@ -143,7 +143,9 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
         EXPECT_EQ(boxes_[i].text, ErrorText(expected[i]));
         EXPECT_EQ(boxes_[i].title, "Quorvel");
       }
-      if (at != At::kStop) EXPECT_EQ(Module1::blnCapturing, c.capturing);
+      if (at != At::kStop) {
+        EXPECT_EQ(Module1::blnCapturing, c.capturing);
+      }
 
       // While the fault lasts the window answers, and the sound that goes on arriving lands
       // nowhere it should not (the sanitizer build aborts on a write to a freed buffer).
@@ -152,7 +154,7 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
         parts_->Label12->SetCaption("");
         if (c.kind != Kind::kDeviceSilent) backend_->Feed(Block());
         for (int i = 0; i < 3; ++i) Timed([&] { parts_->Timer1_Timer(); });
-        EXPECT_EQ(!parts_->Label12->Caption().isEmpty(), c.blocks_arrive);
+        EXPECT_EQ(!parts_->Label12->Caption().empty(), c.blocks_arrive);
       }
       if (at == At::kStop) {
         Timed([&] { ClickStartStop(); });
@@ -174,7 +176,7 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
         parts_->Label12->SetCaption("");
         backend_->Feed(Block());
         Timed([&] { parts_->Timer1_Timer(); });
-        EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
+        EXPECT_FALSE(parts_->Label12->Caption().empty());
       }
       Timed([&] { ClickStartStop(); });
 
@@ -220,7 +222,7 @@ TEST_F(AudioFaults, AFailureFoundInTheBackgroundGetsTheOpensBoxFromTheNextTick) 
     while (boxes_.empty() && std::chrono::steady_clock::now() < limit)
       Timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
     ASSERT_EQ(boxes_.size(), 1u) << "no box for the failure";
-    EXPECT_EQ(boxes_[0].text, QString::fromLatin1(c.box));
+    EXPECT_EQ(boxes_[0].text, c.box);
     EXPECT_EQ(boxes_[0].title, "Quorvel");
     EXPECT_FALSE(Module1::blnCapturing);
     EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
@@ -230,14 +232,14 @@ TEST_F(AudioFaults, AFailureFoundInTheBackgroundGetsTheOpensBoxFromTheNextTick) 
     backend_->Feed(Block());
     for (int i = 0; i < 3; ++i) Timed([&] { parts_->Timer1_Timer(); });
     EXPECT_EQ(boxes_.size(), 1u);
-    EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
+    EXPECT_TRUE(parts_->Label12->Caption().empty());
 
     Timed([&] { ClickStartStop(); });
     Timed([&] { ClickStartStop(); });
     ASSERT_TRUE(Module1::blnCapturing);
     backend_->Feed(Block());
     Timed([&] { parts_->Timer1_Timer(); });
-    EXPECT_FALSE(parts_->Label12->Caption().isEmpty()) << "Stop and Start did not record again";
+    EXPECT_FALSE(parts_->Label12->Caption().empty()) << "Stop and Start did not record again";
     EXPECT_EQ(boxes_.size(), 1u);
     Timed([&] { ClickStartStop(); });
   }

@@ -62,8 +62,8 @@ class CaptionsFit : public FormTest {
     for (int v = 50; v <= 200; ++v) targets.push_back(std::to_string(v));
     for (const auto& p : kBeltPresets) models.push_back(p.model);
     models.push_back("Bike");
-    for (int i = 0; i < f.cboSRate->ListCount(); ++i) rates.push_back(f.cboSRate->List(i).toStdString());
-    for (int i = 0; i < f.cboBins->ListCount(); ++i) lengths.push_back(f.cboBins->List(i).toStdString());
+    for (int i = 0; i < f.cboSRate->ListCount(); ++i) rates.push_back(f.cboSRate->List(i));
+    for (int i = 0; i < f.cboBins->ListCount(); ++i) lengths.push_back(f.cboBins->List(i));
 
     return {
         {"lblReflvl", f.lblReflvl, label(f.lblReflvl), ref},

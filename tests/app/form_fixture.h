@@ -25,8 +25,8 @@ namespace quorvel::testing {
 using platform::ScriptedBackend;
 
 struct Box {
-  QString text;
-  QString title;
+  std::string text;
+  std::string title;
 };
 
 // Shows the window and runs its start-up at once, as its first activation would.
@@ -37,10 +37,10 @@ inline void ShowAndStart(Form9::TestAccess& parts) {
 }
 
 // Text the layer gives for `code`, as a message box would show it.
-inline QString ErrorText(platform::MMRESULT code) {
+inline std::string ErrorText(platform::MMRESULT code) {
   char buf[200] = {};
   platform::waveInGetErrorTextA(code, buf, sizeof buf);
-  return QString::fromLatin1(buf);
+  return buf;
 }
 
 // A window under test. The fixture picks the sound backend and, if it likes, intercepts the
@@ -80,7 +80,7 @@ class FormTest : public WindowFixture {
                                                  ScriptedBackend::Fill::kManual);
     platform::SetWaveInBackend(backend_);
     interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
-        [this](const QString& text, const QString& title) { boxes_.push_back({text, title}); });
+        [this](const std::string& text, const std::string& title) { boxes_.push_back({text, title}); });
     OpenWindow();
   }
 

@@ -94,7 +94,7 @@ TEST_F(HostileText, EveryTypedTextGivesAWorkingValueOrTheNormalError) {
     TypeInto(parts_->cboBins->lineEdit(), c.text);
     TypeInto(parts_->Text1, c.text);
     TypeInto(parts_->Combo1->lineEdit(), c.text);
-    EXPECT_EQ(parts_->Text1->Text(), c.text.left(3));  // typing stops at three characters
+    EXPECT_EQ(parts_->Text1->Text(), c.text.left(3).toStdString());  // typing stops at three characters
     EXPECT_EQ(parts_->dblBins, bins_before);           // typing is no pick
 
     Timed([&] { ClickStartStop(); });
@@ -104,7 +104,7 @@ TEST_F(HostileText, EveryTypedTextGivesAWorkingValueOrTheNormalError) {
       ASSERT_TRUE(Module1::blnCapturing);
       EXPECT_EQ(LastOpenRate(), c.rate);
       Timed([&] { RecordBlockAndTick(); });
-      EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
+      EXPECT_FALSE(parts_->Label12->Caption().empty());
     } else {
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].text, ErrorText(platform::WAVERR_BADFORMAT));

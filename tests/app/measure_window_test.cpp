@@ -71,7 +71,7 @@ TEST_F(MeasureWindow, EveryBlockOfARecordingReadsAsTheWindowShowsIt) {
       SCOPED_TRACE(b.index);
       block_.assign(samples.begin() + b.index * 8192, samples.begin() + (b.index + 1) * 8192);
       RecordBlockAndTick();
-      EXPECT_EQ(parts_->Label12->Caption().toStdString(), b.reading.readout);
+      EXPECT_EQ(parts_->Label12->Caption(), b.reading.readout);
       EXPECT_EQ(parts_->lngTraceColor, b.reading.trace_color);
       EXPECT_EQ(parts_->dblTrace1[b.reading.peak_bin], b.reading.peak_level_db);
       (b.reading.trace_color == kTraceRed ? saw_red : saw_green) = true;

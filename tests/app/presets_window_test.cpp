@@ -45,7 +45,7 @@ TEST_F(StartUp, LeavesEveryStartValueWithOrWithoutAnInputDevice) {
       EXPECT_EQ(parts_->Combo1->List(i), kBeltPresets[i].model) << i;
     EXPECT_EQ(parts_->Combo1->ListIndex(), kModelCount - 1);  // the last row
     EXPECT_EQ(parts_->Combo1->Text(), kBeltPresets.back().model);
-    EXPECT_EQ(parts_->Text1->Text().toStdString(), TargetText(kModelCount - 1, 1));
+    EXPECT_EQ(parts_->Text1->Text(), TargetText(kModelCount - 1, 1));
     EXPECT_EQ(parts_->intPosH, 1);
     EXPECT_TRUE(parts_->Option4->Value());
     EXPECT_EQ(parts_->Label11->Caption(), c.label11);
@@ -81,7 +81,7 @@ TEST_F(StartUp, LeavesEveryStartValueWithOrWithoutAnInputDevice) {
 
 TEST_F(StartUp, SelectsEveryModelInTurnWithPositionH) {
   Build({"Test microphone"});
-  std::vector<QString> written;
+  std::vector<std::string> written;
   QObject::connect(parts_->Text1, &ui::TextBox::Change,
                    [&] { written.push_back(parts_->Text1->Text()); });
   std::vector<int> selected;
@@ -90,11 +90,11 @@ TEST_F(StartUp, SelectsEveryModelInTurnWithPositionH) {
   parts_->FormActivate();
   std::vector<int> every_row;
   // The design-time "110" changes only where a model's H target differs from the text before.
-  std::vector<QString> changed_texts;
-  QString shown = "110";
+  std::vector<std::string> changed_texts;
+  std::string shown = "110";
   for (int i = 0; i < kModelCount; ++i) {
     every_row.push_back(i);
-    const QString target = QString::fromStdString(TargetText(i, 1));
+    const std::string target = TargetText(i, 1);
     if (target != shown) changed_texts.push_back(target);
     shown = target;
   }
@@ -112,7 +112,7 @@ TEST_F(StartUp, ASecondActivationAddsNothing) {
   EXPECT_EQ(parts_->cboBins->ListCount(), 9);
   EXPECT_EQ(parts_->Combo1->ListIndex(), 2);  // the user's choices stay
   EXPECT_EQ(parts_->intPosH, 0);
-  EXPECT_EQ(parts_->Text1->Text().toStdString(), TargetText(2, 0));
+  EXPECT_EQ(parts_->Text1->Text(), TargetText(2, 0));
 }
 
 class Presets : public FormTest {
@@ -127,7 +127,7 @@ class Presets : public FormTest {
                       list->visualRect(list->model()->index(index, 0)).center());
     ASSERT_EQ(parts_->Combo1->ListIndex(), index);
   }
-  std::string Target() const { return parts_->Text1->Text().toStdString(); }
+  std::string Target() const { return parts_->Text1->Text(); }
   void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
   void TypeTarget(const char* text) {
     parts_->Text1->selectAll();

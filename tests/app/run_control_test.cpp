@@ -51,7 +51,7 @@ TEST_F(RunControl, BlocksFlowFromRecordingToCompleteAndBack) {
   EXPECT_FALSE(DoneBit());
   parts_->Timer1_Timer();
   EXPECT_EQ(backend_->Opens().size(), 1u);
-  EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
+  EXPECT_TRUE(parts_->Label12->Caption().empty());
 
   // Block complete: the tick reads it, reopens for the next block and draws.
   backend_->Feed(1);
@@ -60,7 +60,7 @@ TEST_F(RunControl, BlocksFlowFromRecordingToCompleteAndBack) {
   EXPECT_EQ(backend_->Opens().size(), 2u);
   EXPECT_TRUE(Module1::blnCapturing);
   EXPECT_FALSE(DoneBit());
-  EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
+  EXPECT_FALSE(parts_->Label12->Caption().empty());
   EXPECT_EQ(parts_->dblTrace1[0], parts_->dblTrace1[100]);  // silence: every bin the same level
   EXPECT_NEAR(parts_->dblTrace1[0], -140.0, 1e-9);
 
@@ -77,7 +77,7 @@ TEST_F(RunControl, TheRunningTimerProcessesBlocksByItself) {
   ClickStartStop();
   backend_->Feed(8192);
   QTRY_COMPARE_WITH_TIMEOUT(backend_->Opens().size(), size_t{2}, 2000);
-  EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
+  EXPECT_FALSE(parts_->Label12->Caption().empty());
 }
 
 // A tick has nothing to do while no capture is on, so nothing may wake the program for it.
@@ -106,7 +106,7 @@ TEST_F(RunControl, ABlockDoneWhileRecordingBringsOneTickWithoutPolling) {
   QTRY_COMPARE_WITH_TIMEOUT(backend_->Opens().size(), size_t{2}, 2000);
   RunEventLoop(200);
   EXPECT_EQ(ticks.count(), 1);
-  EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
+  EXPECT_FALSE(parts_->Label12->Caption().empty());
 }
 
 // Sound from the backend's own thread, blocks of 21 ms: every tick finds a finished block.
@@ -138,7 +138,7 @@ TEST_F(RunControl, StopInTheMiddleOfABlockDrawsNothingOfIt) {
   ClickStartStop();
   backend_->Feed(8192);
   parts_->Timer1_Timer();
-  EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
+  EXPECT_TRUE(parts_->Label12->Caption().empty());
   EXPECT_EQ(parts_->dblRe[0], 0.0);
   EXPECT_EQ(parts_->lngTraceColor, 0);  // no block was read
 }

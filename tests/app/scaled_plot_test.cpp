@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/form_fixture.h"
-#include "ui/picture_box.h"
+#include "ui/qt/picture_box.h"
 
 namespace quorvel::testing {
 namespace {
@@ -91,8 +91,8 @@ TEST_F(ScaledPlot, UserCoordinatesCoverTheWholeBoxAtAnyRatio) {
                    Qt::NoModifier);
   QCoreApplication::sendEvent(pic, &move);
   bool ok = false;
-  const double hz = QLocale().toDouble(parts_->Label6->Caption(), &ok);
-  ASSERT_TRUE(ok) << parts_->Label6->Caption().toStdString();
+  const double hz = QLocale().toDouble(QString::fromStdString(parts_->Label6->Caption()), &ok);
+  ASSERT_TRUE(ok) << parts_->Label6->Caption();
   const double x = -100.0 + 500.0 * ratio_ * 1200.0 / area_.width();
   EXPECT_NEAR(hz, x / 6.6667 + 50.0, 0.001);
 }

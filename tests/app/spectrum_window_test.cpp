@@ -86,8 +86,8 @@ TEST_F(SpectrumWindow, PeakReadoutSurvivesADecimalCommaLocale) {
   if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
   ClickStartStop();
   RecordBlock(Sine(74.013671875, 5512, 8192));  // bin 110: the kept position is 160.09...
-  const QString kept = parts_->Label10->Caption();
-  const QString readout = parts_->Label12->Caption();
+  const QString kept = QString::fromStdString(parts_->Label10->Caption());
+  const QString readout = QString::fromStdString(parts_->Label12->Caption());
   setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_TRUE(kept.startsWith("160.09")) << kept.toStdString();
   EXPECT_EQ(readout, "74");  // read back as 160 it would show 73
@@ -191,7 +191,7 @@ TEST_F(PlotWindow, CursorReadoutUsesTheLocaleDecimalSeparator) {
     parts_->Label6->SetCaption("");
     QTest::mouseMove(pic, QPoint(pic->PixelX(300), pic->PixelY(500)));  // a move, wherever it was
     QTest::mouseMove(pic, QPoint(pic->PixelX(100), pic->PixelY(500)));
-    const QString text = parts_->Label6->Caption();
+    const QString text = QString::fromStdString(parts_->Label6->Caption());
     QLocale::setDefault(saved);
     EXPECT_FALSE(text.contains(QChar(0))) << text.toStdString();
     ASSERT_EQ(text.count(sep), 1) << text.toStdString();

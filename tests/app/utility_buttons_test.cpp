@@ -47,7 +47,8 @@ TEST_F(UtilityButtons, SetupStartsWhicheverProgramsExistInOrder) {
     QStringList expected = fakes_.Started();
     if (c.first_exists) expected << fakes_.Add(first);
     if (c.second_exists) expected << fakes_.Add(second);
-    parts_->strSetupCommands = {fakes_.Path(first) + " -r", fakes_.Path(second) + " -R"};
+    parts_->strSetupCommands = {(fakes_.Path(first) + " -r").toStdString(),
+                                (fakes_.Path(second) + " -R").toStdString()};
 
     QTest::mouseClick(parts_->Command1, Qt::LeftButton);
     ASSERT_TRUE(fakes_.WaitForStarts(static_cast<int>(expected.size())));
@@ -73,7 +74,7 @@ TEST_F(UtilityButtons, SetupStartsWhicheverProgramsExistInOrder) {
 
 TEST_F(UtilityButtons, EachSetupClickStartsTheProgramAnew) {
   const QString mixer = fakes_.Add("mixer");
-  parts_->strSetupCommands = {mixer, QString()};
+  parts_->strSetupCommands = {mixer.toStdString(), std::string()};
   for (int clicks = 1; clicks <= 3; ++clicks) {
     QTest::mouseClick(parts_->Command1, Qt::LeftButton);
     ASSERT_TRUE(fakes_.WaitForStarts(clicks));
@@ -82,7 +83,8 @@ TEST_F(UtilityButtons, EachSetupClickStartsTheProgramAnew) {
 }
 
 TEST_F(UtilityButtons, TheButtonsLeaveARunningMeasurementAlone) {
-  parts_->strSetupCommands = {fakes_.Add("mixer") + " -r", fakes_.Path("missing") + " -R"};
+  parts_->strSetupCommands = {(fakes_.Add("mixer") + " -r").toStdString(),
+                              (fakes_.Path("missing") + " -R").toStdString()};
   parts_->strDonateAddress = "quorvel-test://project/donate";
   parts_->Combo1->SetListIndex(2);
   ClickStartStop();
@@ -105,14 +107,14 @@ TEST_F(UtilityButtons, TheButtonsLeaveARunningMeasurementAlone) {
   EXPECT_TRUE(backend_->Calls().empty());  // no wave input call of any kind
   EXPECT_EQ(backend_->Opens().size(), opens);
   EXPECT_EQ(parts_->Combo1->ListIndex(), 2);
-  EXPECT_EQ(parts_->Text1->Text().toStdString(), "145");
+  EXPECT_EQ(parts_->Text1->Text(), "145");
   EXPECT_TRUE(boxes_.empty());
   EXPECT_TRUE(OnlyTheFormShows());
 
   // The recording goes on: the block under way completes and is drawn.
-  parts_->Label12->SetCaption(QString());
+  parts_->Label12->SetCaption(std::string());
   RecordBlockAndTick();
-  EXPECT_FALSE(parts_->Label12->Caption().isEmpty());
+  EXPECT_FALSE(parts_->Label12->Caption().empty());
 }
 
 TEST_F(UtilityButtons, AnUnopenableDonationPageShowsNothing) {

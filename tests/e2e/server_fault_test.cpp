@@ -81,7 +81,7 @@ class ServerFault : public testing::WindowFixture {
     backend_ = platform::CreatePortAudioBackend();
     platform::SetWaveInBackend(backend_);
     interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
-        [this](const QString& text, const QString&) { boxes_.push_back(text.toStdString()); });
+        [this](const std::string& text, const std::string&) { boxes_.push_back(text); });
   }
 
   void TearDown() override {
@@ -105,7 +105,7 @@ class ServerFault : public testing::WindowFixture {
 
   void Pick(ui::ComboBox* box, const char* text) {
     for (int i = 0; i < box->ListCount(); ++i) {
-      if (box->List(i) == QLatin1String(text)) {
+      if (box->List(i) == text) {
         Timed("a pick", [box, i] { box->SetListIndex(i); });
         return;
       }
@@ -205,7 +205,7 @@ TEST_F(ServerFault, AServerKilledMidBlockGivesTheNormalBoxAndStopStartRecordsOnc
 
     ASSERT_TRUE(testing::RestartServer());
     boxes_.clear();
-    if (parts_->CmdSwitch->Caption() == QLatin1String("Stop")) Click();
+    if (parts_->CmdSwitch->Caption() == "Stop") Click();
     Click();  // Start
     EXPECT_EQ(WaitBlocks(2, 5s), 2) << "no blocks after the server came back";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
@@ -238,12 +238,12 @@ TEST_F(ServerFault, AFrozenServerNeverHoldsTheWindowAndRecordingGoesOnOnceItThaw
     ASSERT_TRUE(frozen.Frozen());
     RunFor(1s);
     Click();  // Stop
-    EXPECT_EQ(parts_->CmdSwitch->Caption(), QStringLiteral("Start"));
+    EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");
     RunFor(std::chrono::milliseconds(platform::kParkMillis + 300));
     const auto clicked = Clock::now();
     Click();  // Start
-    if (parts_->CmdSwitch->Caption() == QLatin1String("Stop")) to_caption = Clock::now() - clicked;
-    EXPECT_EQ(parts_->CmdSwitch->Caption(), QStringLiteral("Stop"));
+    if (parts_->CmdSwitch->Caption() == "Stop") to_caption = Clock::now() - clicked;
+    EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
     RunFor(1s);
     EXPECT_TRUE(boxes_.empty()) << "a box while the server was frozen: " << boxes_.front();
   }
@@ -299,7 +299,7 @@ TEST_F(ServerFault, PortAudiosLinesAboutADyingServerShowOnlyWithQuorvelDebugAudi
       Click();
       Click();
       WaitBox(Clock::now(), 2s);
-      if (parts_->CmdSwitch->Caption() == QLatin1String("Stop")) Click();
+      if (parts_->CmdSwitch->Caption() == "Stop") Click();
       RunFor(50ms);
       text = capture.Text();
     }
@@ -320,8 +320,8 @@ TEST_F(ServerFault, PortAudiosLinesAboutADyingServerShowOnlyWithQuorvelDebugAudi
 TEST_F(ServerFault, AServerStartedAfterTheProgramIsFoundByTheNextStart) {
   ASSERT_TRUE(testing::KillServer());
   OpenWindow();
-  const QString label = parts_->Label11->Caption();
-  EXPECT_TRUE(label.isEmpty()) << label.toStdString();
+  const std::string label = parts_->Label11->Caption();
+  EXPECT_TRUE(label.empty()) << label;
   Pick(parts_->cboSRate, "48000");
   Pick(parts_->cboBins, "4096");
   // The open is tried in the background: the box comes in a later tick.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ class WindowSound : public testing::PortAudioSuite {
     QUORVEL_REQUIRE_SOUND_SERVER();
     Module1::ResetForTests();
     interceptor_ = std::make_unique<ui::ScopedMsgBoxInterceptor>(
-        [this](const QString& text, const QString&) { boxes_.push_back(text.toStdString()); });
+        [this](const std::string& text, const std::string&) { boxes_.push_back(text); });
     form_ = std::make_unique<Form9>();
     parts_ = std::make_unique<Form9::TestAccess>(*form_);
     testing::ShowAndStart(*parts_);
@@ -61,7 +62,7 @@ class WindowSound : public testing::PortAudioSuite {
   // Picks the entry `text` of a combo box as a user would (Click follows).
   static void Pick(ui::ComboBox* box, const char* text) {
     for (int i = 0; i < box->ListCount(); ++i) {
-      if (box->List(i) == QLatin1String(text)) {
+      if (box->List(i) == text) {
         box->SetListIndex(i);
         return;
       }
@@ -70,7 +71,7 @@ class WindowSound : public testing::PortAudioSuite {
   }
 
   void Start() {
-    ASSERT_EQ(parts_->CmdSwitch->Caption(), QStringLiteral("Start"));
+    ASSERT_EQ(parts_->CmdSwitch->Caption(), "Start");
     QTest::mouseClick(parts_->CmdSwitch, Qt::LeftButton);
     last_buffer_ = Module1::hBufferMem;
   }
@@ -86,7 +87,7 @@ class WindowSound : public testing::PortAudioSuite {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (Module1::hBufferMem != last_buffer_) {
         last_buffer_ = Module1::hBufferMem;
-        blocks.push_back({parts_->Label12->Caption().toInt(), parts_->lngTraceColor});
+        blocks.push_back({std::atoi(parts_->Label12->Caption().c_str()), parts_->lngTraceColor});
       } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -152,8 +153,8 @@ TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
     QTest::mouseClick(other, Qt::LeftButton);
     QTest::mouseClick(wanted, Qt::LeftButton);
     ASSERT_TRUE(wanted->Value());
-    ASSERT_EQ(wanted->Caption(), QString::fromLatin1(c.position));
-    EXPECT_EQ(parts_->Text1->Text(), QString::fromLatin1(c.target));
+    ASSERT_EQ(wanted->Caption(), c.position);
+    EXPECT_EQ(parts_->Text1->Text(), c.target);
     // The start-up settings: 5512 Hz, N = 8192.
     EXPECT_EQ(parts_->lngSampleRate, 5512);
     EXPECT_EQ(parts_->dblBins, 8192);
@@ -187,7 +188,7 @@ TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
     EXPECT_EQ(b.color, kTraceGreen);
     EXPECT_EQ(b.reading, 50);
   }
-  EXPECT_EQ(parts_->Label10->Caption(), QString::fromLatin1(kLabel10StartText));
+  EXPECT_EQ(parts_->Label10->Caption(), std::string(kLabel10StartText));
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(Module1::blnCapturing);
 }

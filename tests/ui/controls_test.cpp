@@ -1,5 +1,5 @@
 // Behaviour of the control layer under real Qt input (offscreen platform).
-#include "ui/controls.h"
+#include "ui/qt/controls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -140,7 +140,7 @@ TEST_F(ComboTest, SetListIndexRaisesClickEveryTime) {
 
 TEST_F(ComboTest, ClickSeesTheNewSelectionAlready) {
   int seen_index = -2;
-  QString seen_text;
+  std::string seen_text;
   QObject::connect(combo_, &ComboBox::Click, [&] {
     seen_index = combo_->ListIndex();
     seen_text = combo_->Text();

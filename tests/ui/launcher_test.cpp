@@ -47,7 +47,7 @@ TEST_F(Launcher, ArgumentsArriveAsWrittenAndNothingIsRunByAShell) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const QString line = QString::fromUtf8(c.line).replace("%1", record_).replace("%2", trap);
-    ASSERT_TRUE(StartCommandLine(line));
+    ASSERT_TRUE(StartCommandLine(line.toStdString()));
     ASSERT_TRUE(fakes_.WaitForStarts(++run));
     QStringList expected;
     for (const char* a : c.args) expected << QString::fromUtf8(a).replace("%2", trap);
@@ -59,7 +59,7 @@ TEST_F(Launcher, ArgumentsArriveAsWrittenAndNothingIsRunByAShell) {
 
 TEST_F(Launcher, AProgramWithABlankInItsPathStartsWhenQuoted) {
   const QString spaced = fakes_.Add("with blank/fake prog");
-  ASSERT_TRUE(StartCommandLine(QStringLiteral("\"%1\" -R").arg(spaced)));
+  ASSERT_TRUE(StartCommandLine(QStringLiteral("\"%1\" -R").arg(spaced).toStdString()));
   ASSERT_TRUE(fakes_.WaitForStarts(1));
   EXPECT_EQ(fakes_.Started(), QStringList{spaced});
   EXPECT_EQ(fakes_.Arguments("with blank/fake prog"), QStringList{"-R"});
@@ -68,7 +68,7 @@ TEST_F(Launcher, AProgramWithABlankInItsPathStartsWhenQuoted) {
 TEST_F(Launcher, AProgramNameIsLookedUpInPath) {
   const QByteArray saved = qgetenv("PATH");
   qputenv("PATH", QFileInfo(record_).path().toUtf8() + ":" + saved);
-  const bool started = StartCommandLine(QStringLiteral("record --tab=4"));
+  const bool started = StartCommandLine("record --tab=4");
   qputenv("PATH", saved);
   ASSERT_TRUE(started);
   ASSERT_TRUE(fakes_.WaitForStarts(1));
@@ -78,7 +78,7 @@ TEST_F(Launcher, AProgramNameIsLookedUpInPath) {
 TEST_F(Launcher, NothingToStartIsReportedAndNothingRuns) {
   for (const QString& line : {QString(), QStringLiteral("   "), fakes_.Path("missing") + " -r",
                               QStringLiteral("quorvel-no-such-program-anywhere -R")}) {
-    EXPECT_FALSE(StartCommandLine(line)) << line.toStdString();
+    EXPECT_FALSE(StartCommandLine(line.toStdString())) << line.toStdString();
   }
   EXPECT_TRUE(fakes_.Started().isEmpty());
 }

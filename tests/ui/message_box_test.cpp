@@ -14,18 +14,18 @@
 namespace quorvel::ui {
 namespace {
 
-using Call = std::pair<QString, QString>;
+using Call = std::pair<std::string, std::string>;
 
 TEST(MsgBox, InterceptorRecordsCallsAndScopesNest) {
   std::vector<Call> outer;
   std::vector<Call> inner;
   {
-    ScopedMsgBoxInterceptor outer_hook([&](const QString& text, const QString& title) {
+    ScopedMsgBoxInterceptor outer_hook([&](const std::string& text, const std::string& title) {
       outer.emplace_back(text, title);
     });
     MsgBox("The device is busy.", "Quorvel");
     {
-      ScopedMsgBoxInterceptor inner_hook([&](const QString& text, const QString& title) {
+      ScopedMsgBoxInterceptor inner_hook([&](const std::string& text, const std::string& title) {
         inner.emplace_back(text, title);
       });
       MsgBox("second", "t2");

@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 
 #include "plot/spectrum_plot.h"
-#include "ui/controls.h"
-#include "ui/picture_box.h"
+#include "ui/qt/controls.h"
+#include "ui/qt/picture_box.h"
 
 namespace quorvel {
 namespace {

@@ -1,6 +1,6 @@
 // Timer1's timer on the offscreen platform: periodic ticks, and on demand the wakes from any
 // thread with the interval kept between ticks.
-#include "ui/timer.h"
+#include "ui/qt/timer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

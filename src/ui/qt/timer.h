@@ -1,14 +1,16 @@
-// Timer1's timer: a millisecond timer that ticks by itself, or only when woken. The capture layer
-// wakes it from its audio thread when a block is done (docs/capture.md, "Waking the window"), so a
-// wake crosses threads through a self-pipe: the waker allocates nothing, takes no lock and touches
-// no Qt object.
+// Timer1's timer in Qt: a millisecond timer that ticks by itself, or only when woken. The capture
+// layer wakes it from its audio thread when a block is done (docs/capture.md, "Waking the window"),
+// so a wake crosses threads through a self-pipe: the waker allocates nothing, takes no lock and
+// touches no Qt object. When it ticks is TickRule's (ui/tick_rule.h), shared with the Win32 timer.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
+
+#include "ui/tick_rule.h"
 
 class QSocketNotifier;
 
@@ -45,24 +47,20 @@ class Timer : public QObject {
   // there; at most one wake-up byte is in flight at a time. Must not be called once the timer's
   // destruction has begun.
   void Wake();
+  // The handler of every Tick().
+  void OnTick(std::function<void()> handler);
 
  Q_SIGNALS:
   void Tick();
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  void Apply();
-  void Schedule();
+  void Apply(TickRule::Arm arm);
   void OnExpiry();
   void OnWake();
 
+  TickRule rule_;
   QTimer timer_;  // periodic: the expiries; on demand: the wait for the next tick's earliest time
-  int interval_ = 0;
-  bool enabled_ = false;
-  bool on_demand_ = false;
-  bool wake_owed_ = false;                // a wake has come and its tick has not
-  Clock::time_point interval_start_{};    // the last tick, or the last restart of the interval
+  std::function<void()> on_tick_;
   std::atomic<bool> wake_posted_{false};  // a wake-up is on its way to this thread
   // The self-pipe a Wake() writes one byte into; the notifier reads it on the timer's thread.
   int wake_pipe_[2] = {-1, -1};

@@ -1,7 +1,9 @@
-// Quorvel: creates and shows the window; the program ends when it is closed.
+// Quorvel with Qt: creates and shows the window; the program ends when it is closed.
 //
-// Options: --help, --version, and --quit-after MS, which closes the window after MS milliseconds
-// the same way the user would, so scripts can start the installed program and see it end cleanly.
+// Options: --help, --version, --quit-after MS, which closes the window after MS milliseconds
+// the same way the user would, so scripts can start the installed program and see it end cleanly,
+// and --dump-layout FILE, which writes every control's rectangle into FILE once the window has
+// started up (Form9::WriteLayoutAfterStartUp), to compare with the Win32 window's.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -22,6 +24,9 @@ int main(int argc, char** argv) {
   const QCommandLineOption quit_after("quit-after",
                                       "Close the window after <ms> milliseconds.", "ms");
   parser.addOption(quit_after);
+  const QCommandLineOption dump_layout(
+      "dump-layout", "Write every control's rectangle into <file> after start-up.", "file");
+  parser.addOption(dump_layout);
   parser.process(app);
 
   int quit_ms = -1;
@@ -36,7 +41,8 @@ int main(int argc, char** argv) {
   }
 
   quorvel::Form9 form;
-  form.show();
-  if (quit_ms >= 0) QTimer::singleShot(quit_ms, &form, &QWidget::close);
+  form.WriteLayoutAfterStartUp(parser.value(dump_layout).toStdString());
+  form.Show();
+  if (quit_ms >= 0) form.CloseAfter(quit_ms);
   return QApplication::exec();
 }

@@ -4,16 +4,18 @@
 // user units. The image has one pixel per device pixel of the screen (widget size times the
 // device pixel ratio), so on a scaled screen lines stay one device pixel thin instead of being
 // drawn at 96 dpi and enlarged. Lines are one pixel wide, not antialiased, both end pixels
-// included; they are rasterised straight into the image, which is several times faster than
-// QPainter's cosmetic pen for the long grid lines.
+// included; they are rasterised straight into the image (ui/raster.h, shared with the Win32
+// picture box), which is several times faster than QPainter's cosmetic pen for the long grid lines.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "plot/canvas.h"
+#include "ui/raster.h"
 
 namespace quorvel {
 
@@ -49,6 +51,9 @@ class PictureBox : public QWidget, public Canvas {
   double UserX(double px) const;
   double UserY(double py) const;
 
+  // The handler of every mouseMoved(x, y).
+  void OnMouseMove(std::function<void(double x, double y)> handler);
+
  signals:
   // The pointer moved over the picture; x and y in user units (any button state).
   void mouseMoved(double x, double y);
@@ -68,13 +73,12 @@ class PictureBox : public QWidget, public Canvas {
   // Makes the backing image match DeviceSize(), keeping what it shows.
   void SyncImageSize();
   void ScheduleUpdate();
-  // Image position of user x / y in an image of the given width / height.
-  double PixelXf(double x, int image_width) const;
-  double PixelYf(double y, int image_height) const;
+  ui::PixelImage Pixels();
 
   QImage image_;  // Format_RGB32, DeviceSize(); null while the widget has no pixels
   std::int32_t back_bgr_ = 0;
-  float left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // width_ == 0: pixel units
+  ui::UserScale scale_;
+  std::function<void(double, double)> on_mouse_move_;
   qreal ratio_ = 1;  // device pixels per widget pixel, as SyncRatio last read it
   bool update_pending_ = false;
 };
