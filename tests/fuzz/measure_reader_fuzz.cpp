@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/resampler.h"
 #include "measure/sound_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string error;
   auto source = SoundSource::OpenMemory(std::span<const unsigned char>(data, size), error);
   if (source == nullptr) return 0;
-  Resampler resampler(source->rate(), 5512, error);
+  quorvel::Resampler resampler(source->rate(), 5512, error);
   if (!resampler.ok()) return 0;
   std::size_t total = 0;
   ConvertSound(*source, resampler, [&](std::span<const std::int16_t> s) { total += s.size(); });
