@@ -66,7 +66,11 @@ web_site_build() {
   # The service worker caches every file but the source archive (nobody needs it offline); its
   # version follows their contents.
   local files=() list version
-  mapfile -t files < <(cd "$web_site" && ls -1 | grep -v -x libsoxr-source.tar.xz | LC_ALL=C sort)
+  local f
+  for f in "$web_site"/*; do
+    [ "${f##*/}" = libsoxr-source.tar.xz ] || files+=("${f##*/}")
+  done
+  mapfile -t files < <(printf '%s\n' "${files[@]}" | LC_ALL=C sort)
   version="$(cd "$web_site" && cat "${files[@]}" | sha256sum | cut -c1-16)"
   list="$(printf '"%s", ' "./" "${files[@]}")"
   list="[${list%, }]"
