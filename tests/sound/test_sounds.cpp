@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: test_sounds page-plucks|window-plucks HZ FILE.wav\n");
     return 2;
   }
-  const std::vector<double> sound = kind == "page-plucks" ? PagePlucks(hz) : quorvel::testing::BeltPlucks(kRate, hz);
+  const std::vector<double> sound =
+      kind == "page-plucks" ? PagePlucks(hz) : quorvel::testing::BeltPlucks(kRate, hz);
   if (!WriteWav(argv[3], quorvel::testing::ToPcm16(sound), kRate)) {
     std::fprintf(stderr, "test_sounds: cannot write %s\n", argv[3]);
     return 1;
