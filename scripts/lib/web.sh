@@ -52,9 +52,25 @@ web_site_build() {
     rsvg-convert -w "$size" -h "$size" -o "$web_site/icon-$size.png" "$svg"
   done
 
-  # The service worker caches every file; its version follows their contents.
+  # The engine links libsoxr (LGPL-2.1): its notice, the licence's text, and the source it was
+  # built from, offered from the same place as the engine itself.
+  local soxr_src
+  soxr_src="$(sed -n 's/^QUORVEL_SOXR_SOURCE:PATH=//p' "$web_tree/CMakeCache.txt" 2>/dev/null)"
+  soxr_src="${soxr_src:-/usr/local/src/quorvel/libsoxr}"
+  cp "$here/THIRD-PARTY-NOTICES.txt" "$web_site/"
+  cp "$soxr_src/COPYING.LGPL" "$web_site/LGPL-2.1.txt"
+  tar -C "$(dirname "$soxr_src")" --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner \
+    --transform "s|^$(basename "$soxr_src")|libsoxr|" -cJf "$web_site/libsoxr-source.tar.xz" \
+    "$(basename "$soxr_src")"
+
+  # The service worker caches every file but the source archive (nobody needs it offline); its
+  # version follows their contents.
   local files=() list version
-  mapfile -t files < <(cd "$web_site" && ls -1 | LC_ALL=C sort)
+  local f
+  for f in "$web_site"/*; do
+    [ "${f##*/}" = libsoxr-source.tar.xz ] || files+=("${f##*/}")
+  done
+  mapfile -t files < <(printf '%s\n' "${files[@]}" | LC_ALL=C sort)
   version="$(cd "$web_site" && cat "${files[@]}" | sha256sum | cut -c1-16)"
   list="$(printf '"%s", ' "./" "${files[@]}")"
   list="[${list%, }]"

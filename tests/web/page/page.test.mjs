@@ -412,6 +412,30 @@ describe('installable, and offline after one visit', () => {
     assert.deepEqual(manifest.errors, []);
   });
 
+  it('links the licences and the source of libsoxr from its footer, all served by the site', async (t) => {
+    const { browser, server } = await session(t);
+    const page = await openPage(browser, server.url);
+    const href = await page.$eval('footer a', (a) => a.href);
+    const served = await page.evaluate(async (notices) => {
+      const get = async (url) => {
+        const r = await fetch(url, { cache: 'no-store' });
+        return { ok: r.ok, bytes: new Uint8Array(await r.arrayBuffer()) };
+      };
+      const text = (b) => new TextDecoder().decode(b);
+      const n = await get(notices);
+      const lgpl = await get(new URL('LGPL-2.1.txt', notices));
+      const source = await get(new URL('libsoxr-source.tar.xz', notices));
+      return { notices: n.ok && text(n.bytes), lgpl: lgpl.ok && text(lgpl.bytes.subarray(0, 200)),
+               source: source.ok && [...source.bytes.subarray(0, 6)], sourceSize: source.bytes.length };
+    }, href);
+    for (const name of ['libsoxr', 'GNU Lesser General Public License', 'LGPL-2.1.txt', 'libsoxr-source.tar.xz'])
+      assert.ok(served.notices && served.notices.includes(name), `the notices name ${name}`);
+    assert.match(served.lgpl || '', /GNU LESSER GENERAL PUBLIC LICENSE\s+Version 2\.1/);
+    assert.deepEqual(served.source, [0xfd, 0x37, 0x7a, 0x58, 0x5a, 0x00], 'an xz archive');
+    assert.ok(served.sourceSize > 50000, `${served.sourceSize} bytes of source`);
+    assert.deepEqual(page.pageErrors, []);
+  });
+
   it('reloads and measures with the server gone and the network off', async (t) => {
     const wav = pluckFile(124);
     const { browser, server } = await session(t, { wav });
