@@ -130,7 +130,7 @@ set(QUORVEL_WEB_TABLE_MAIN tests/web/block_table.cpp)
 # under Xvfb.
 set(QUORVEL_TEST_SOUNDS_MAIN tests/sound/test_sounds.cpp)
 # Tests of quorvel-measure: they read and write recordings (libsndfile) and run the program.
-set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp)
+set(QUORVEL_MEASURE_TESTS tests/measure/measure_test.cpp tests/audio/resampler_threads_test.cpp)
 # Tests of the Qt stand-ins and the window, on the offscreen platform.
 set(QUORVEL_QT_TESTS
   tests/ui/controls_test.cpp

@@ -2,6 +2,9 @@
 
 #include <soxr.h>
 
+#include <mutex>
+#include <shared_mutex>
+
 #include "audio/block_stream.h"
 
 namespace quorvel {
@@ -9,6 +12,16 @@ namespace {
 
 // What one call of the converter may write; a longer result takes more calls.
 constexpr std::size_t kBufferFrames = 4096;
+
+// libsoxr keeps one table of transform factors for the whole process and grows it, unlocked in a
+// build without OpenMP, when a new converter needs a longer transform. It grows only while a
+// converter is made; running one (or clearing it, which remakes its own filter at lengths the
+// table already holds) only reads it. So converters are made one at a time and never while another
+// runs; they run side by side freely.
+std::shared_mutex& TableLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
 
 float Keep(float x, float) { return x; }
 std::int16_t Keep(float x, std::int16_t) { return QuantiseSample(x); }
@@ -40,6 +53,7 @@ Resampler::Resampler(std::int32_t in_rate, std::int32_t out_rate, std::string& e
   soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   runtime.log2_large_dft_size = 10;
   soxr_error_t why = nullptr;
+  const std::unique_lock making(TableLock());
   soxr_ = soxr_create(in_rate, out_rate, 1, &why, nullptr, &quality, &runtime);
   if (soxr_ == nullptr || why != nullptr) {
     error_ = error = std::string("cannot be resampled: ") + soxr_strerror(why);
@@ -53,7 +67,9 @@ Resampler::~Resampler() {
 }
 
 void Resampler::Clear() {
-  if (soxr_ != nullptr && ok()) soxr_clear(soxr_);
+  if (soxr_ == nullptr || !ok()) return;
+  const std::shared_lock running(TableLock());
+  soxr_clear(soxr_);
 }
 
 bool Resampler::Push(std::span<const float> in, bool last, std::vector<float>& out) {
@@ -73,6 +89,7 @@ bool Resampler::Convert(std::span<const float> in, bool last, std::vector<Out>& 
   }
   // A null input tells the converter the input has ended; it then gives up its tail.
   if (last && !in.empty() && !Convert(in, false, out)) return false;
+  const std::shared_lock running(TableLock());
   const float* data = last ? nullptr : in.data();
   std::size_t left = last ? 0 : in.size();
   for (;;) {
