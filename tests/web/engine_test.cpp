@@ -471,8 +471,9 @@ TEST(EngineSeries, SettingsOutsideTheirRangesAreRefusedAndChangeNothing) {
 TEST(EngineSeries, TheLatestPlucksThatCountAgainstTheCurrentTargetAndTolerance) {
   std::vector<Strike> strikes;
   for (int k = 0; k < 12; ++k) strikes.push_back({1.0 + 2.0 * k, BeltPartials(120 + 0.7 * k, 0.3)});
-  // A weak one that does not stand clear of the noise, and one with a strong 2nd harmonic.
-  strikes.push_back({25.0, BeltPartials(110, 0.003), 0.25, 0.0005});
+  // A whistle whose peak does not stand clear of the band (no pluck for the series), and one with
+  // a strong 2nd harmonic.
+  strikes.push_back({25.0, {{800, 0.3}}, 0.2, 0.0});
   strikes.push_back({27.0, {{65, 0.08}, {130, 0.3}, {195, 0.05}}});
   const std::vector<float> sound = StruckSound(29.5, strikes);
   Engine engine;
