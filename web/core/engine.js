@@ -72,6 +72,7 @@ export async function createEngine(options = {}) {
     setTolerance: call('qv_set_tolerance', 'number', ['number']),
     series: call('qv_series', 'number'),
     seriesFields: call('qv_series_fields', 'number'),
+    seriesWord: call('qv_series_word', 'string'),
     seriesBand: call('qv_series_band', 'string'),
     seriesAdvice: call('qv_series_advice', 'string'),
     seriesHint: call('qv_series_hint', 'string'),
@@ -241,6 +242,7 @@ export async function createEngine(options = {}) {
       const f = core.HEAPF64;
       const s = record(layouts.series, f, base);
       s.estimatesHz = Array.from(f.subarray(base + layouts.series.length, base + layouts.series.length + count));
+      s.word = c.seriesWord();
       s.band = text(c.seriesBand());
       s.advice = text(c.seriesAdvice());
       s.hint = text(c.seriesHint());

@@ -32,7 +32,7 @@ std::vector<float> g_input;                   // samples handed in by JavaScript
 std::vector<double> g_results;                // kResultFieldCount per result of the last push
 std::vector<double> g_plucks;                 // kPluckFieldCount per pluck of the last push or reset
 std::vector<double> g_series;                 // the series' fields, then its estimates
-std::string g_band, g_advice, g_hint;         // the last qv_series' texts
+std::string g_word, g_band, g_advice, g_hint;  // the last qv_series' texts
 quorvel::web::CallListCanvas g_canvas;        // the last frame's calls
 std::string g_text;                           // the last text handed out
 bool g_from_estimate = false;                 // the last qv_latest_tension's source
@@ -102,7 +102,9 @@ int CollectPlucks() {
 }
 
 const quorvel::BeltFigure* Figure(int i) { return Item(protocol::kFigures, i, nullptr); }
-const protocol::Layout* Layout(int l) { return Item(protocol::kLayouts, l, nullptr); }
+const protocol::Layout* Layout(int l) {
+  return l >= 0 && l < Count(protocol::kLayouts) ? &protocol::kLayouts[l] : nullptr;
+}
 quorvel::TensionUnit Unit(int u) {
   return Item(quorvel::kTensionUnits, u, quorvel::TensionUnit::kNewton);
 }
@@ -228,8 +230,9 @@ EMSCRIPTEN_KEEPALIVE const char* qv_pluck_readout(int i) {
 }
 
 // The series: a new one (Start), how many plucks it takes and the band's tolerance (1 when
-// taken), and its state, whose fields and estimates are then at qv_series_fields(); its band
-// word, advice and hint text (each "" without one) at qv_series_band() and so on.
+// taken), and its state, whose fields and estimates are then at qv_series_fields(); its word
+// ("steady", "pluck again") at qv_series_word(), its band word, advice and hint text (each ""
+// without one) at qv_series_band() and so on.
 EMSCRIPTEN_KEEPALIVE void qv_new_series() { TheEngine().NewSeries(); }
 EMSCRIPTEN_KEEPALIVE int qv_set_series_plucks(double plucks) {
   return TheEngine().SetSeriesPlucks(plucks) ? 1 : 0;
@@ -242,12 +245,14 @@ EMSCRIPTEN_KEEPALIVE int qv_series() {
   const auto fields = Fields(r);
   g_series.assign(fields.begin(), fields.end());
   g_series.insert(g_series.end(), r.estimates_hz.begin(), r.estimates_hz.end());
+  g_word = quorvel::SeriesWord(r.summary);
   g_band = r.band ? quorvel::BandWord(*r.band) : "";
   g_advice = r.advice;
   g_hint = r.hint_text;
   return static_cast<int>(r.estimates_hz.size());
 }
 EMSCRIPTEN_KEEPALIVE const double* qv_series_fields() { return g_series.data(); }
+EMSCRIPTEN_KEEPALIVE const char* qv_series_word() { return g_word.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* qv_series_band() { return g_band.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* qv_series_advice() { return g_advice.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* qv_series_hint() { return g_hint.c_str(); }
