@@ -450,6 +450,14 @@ describe('plucks', () => {
     assert.ok(Date.now() - Date.parse(csv[1][0]) < 60000, csv[1][0]);
     assert.deepEqual(csv[1].slice(1), [model, 'H', '110', String(pluck.readingHz), pluck.estimateHz.toFixed(2), '', '']);
 
+    // The verdict in colour: yellow out of the band, green in it (a target the pluck lies within).
+    const verdict = () => page.$eval('#advice', (a) => ({ band: a.dataset.band, colour: getComputedStyle(a).backgroundColor }));
+    assert.deepEqual(await verdict(), { band: 'high', colour: 'rgb(255, 226, 122)' });
+    await typeInto(page, 'target', '125');
+    assert.deepEqual(await verdict(), { band: 'in band', colour: 'rgb(10, 125, 31)' });
+    assert.match(await text(page, 'advice'), /, target 125 ± 2: \d\.\d Hz below, in band$/);
+    await page.screenshot({ path: path.join(shots, 'phone-in-band-360x640.png') });
+
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => document.body.dataset.state === 'ready');
     assert.deepEqual(await historyItems(page), items, 'the history after a reload');
