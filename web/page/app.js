@@ -418,6 +418,8 @@ function wireControls() {
   pluckSettings.wire();
   tension.wire();
   history.wire();
+  // A span and a mass give the series' mean a tension too.
+  for (const input of [ui.span, ui.mass]) input.addEventListener('input', showSeries);
   applyPreset();
 
   ui.model.addEventListener('change', applyPreset);

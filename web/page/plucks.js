@@ -20,7 +20,8 @@ export class PluckSettings {
       const { min, max } = this.engine.figures[name];
       [input.min, input.max] = [min, max];
       input.value = String(value);
-      input.addEventListener('input', () => this.take(input, name, set));
+      // Taken once typed out (Enter or leaving the box), so "10" does not set 1 on the way.
+      input.addEventListener('change', () => this.take(input, name, set));
       input.disabled = false;
     }
     this.ui.unit.replaceChildren(...this.engine.units.map((symbol, i) => new Option(symbol, String(i))));

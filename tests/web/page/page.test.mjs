@@ -525,6 +525,27 @@ describe('plucks', () => {
     assert.equal(await text(page, 'hint'), `Hint: ${series.hint}`);
     assert.match(series.hint, /^by \d+ of the \d+ plucks? the belt may ring at f\/2, 65\.\d Hz, not 130\.\d Hz$/);
     await page.screenshot({ path: path.join(shots, 'phone-hint-360x640.png'), fullPage: true });
+
+    // The series' settings: refused outside the core's ranges with a note beside the box (the
+    // series stays as it was), taken within them; the series is judged again at once.
+    await page.click('#settings summary');
+    const seriesLine = () => text(page, 'series');
+    const was = await seriesLine();
+    const cases = [
+      { id: 'plucks', typed: '11', note: 'Give a number of plucks from 1 to 10.' },
+      { id: 'plucks', typed: '2.5', note: 'Give a number of plucks from 1 to 10.' },
+      { id: 'tolerance', typed: '0', note: 'Give a tolerance in hertz from 0.1 to 20.' },
+      { id: 'plucks', typed: '1', note: '', series: /\(1 of 1\): .*: steady$/ },
+      { id: 'tolerance', typed: '20', note: '', advice: /, target 110 ± 20: .*in band$/ },
+    ];
+    for (const c of cases) {
+      await typeInto(page, c.id, c.typed, { leave: true });
+      assert.equal(await text(page, 'pluck-note'), c.note, `${c.id} ${c.typed}`);
+      assert.equal(await page.$eval(`#${c.id}`, (i) => i.getAttribute('aria-invalid')), String(c.note !== ''));
+      if (c.series) assert.match(await seriesLine(), c.series);
+      else if (!c.advice) assert.equal(await seriesLine(), was, `${c.id} ${c.typed}`);
+      if (c.advice) assert.match(await text(page, 'advice'), c.advice);
+    }
     assert.deepEqual(page.pageErrors, []);
   });
 });
