@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
                        shown * 1e-9 - onset_captured_s});
   });
 
-  quorvel::testing::Player player(Plucks(kPluckHz, 1.37 * block_s, seconds + 5), kPlayRate);
+  // The player's buffer as when the figures in docs/performance.md were taken.
+  quorvel::testing::Player player(Plucks(kPluckHz, 1.37 * block_s, seconds + 5), kPlayRate, 100);
   if (!player.Running()) {
     std::fprintf(stderr, "cannot start pacat\n");
     return 1;

@@ -36,8 +36,18 @@ pipewire_server_start() {
   printf 'enable-memfd = no\nautospawn = no\n' >"$d/client.conf"
   export PULSE_CLIENTCONFIG="$d/client.conf"
   printf 'pcm.!default { type pulse }\nctl.!default { type pulse }\n' >"$HOME/.asoundrc"
-  # The sink belongs to the pipewire process, so it outlives a killed pipewire-pulse.
+  # The sink belongs to the pipewire process, so it outlives a killed pipewire-pulse. With no sound
+  # card, the sink's timer drives the graph; its cycle is held at 4096 samples (85 ms at 48000 Hz):
+  # on this shared 2-core machine under other builds' load, shorter cycles are now and then
+  # missed whole, and the sound of a missed cycle is lost in the sink for every client (two
+  # recorders of the monitor, one through ALSA's pulse plug-in, lose the same stretch). A client
+  # asking for less latency does not shorten it.
   cat >"$d/home/.config/pipewire/pipewire.conf.d/quorvel.conf" <<'EOF'
+context.properties = {
+  default.clock.quantum     = 4096
+  default.clock.min-quantum = 4096
+  default.clock.max-quantum = 4096
+}
 context.objects = [
   { factory = adapter
     args = {

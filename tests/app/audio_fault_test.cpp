@@ -41,6 +41,9 @@ struct Case {
   std::vector<At> where;
   // Boxes shown for a fault at Start or in a tick (none at Stop).
   std::vector<MMRESULT> boxes;
+  // blnCapturing after a fault at Start or in a tick: false only when the open failed; a start
+  // whose later call failed is marked as capturing, though no buffer is ever filled.
+  bool capturing;
   bool blocks_arrive;  // whether blocks still arrive while the fault lasts
 };
 
@@ -49,25 +52,26 @@ std::vector<Case> Cases() {
   const std::vector<At> stops{At::kTick, At::kStop};
   return {
       {"open fails", Kind::kFailCalls, {"waveInOpen"}, MMSYSERR_BADDEVICEID, starts,
-       {MMSYSERR_BADDEVICEID}, false},
+       {MMSYSERR_BADDEVICEID}, false, false},
       {"open finds the device taken", Kind::kFailCalls, {"waveInOpen"}, MMSYSERR_ALLOCATED, starts,
-       {MMSYSERR_ALLOCATED}, false},
+       {MMSYSERR_ALLOCATED}, false, false},
       {"prepare fails", Kind::kFailCalls, {"waveInPrepareHeader"}, MMSYSERR_NOMEM, starts,
-       {MMSYSERR_NOMEM, WAVERR_UNPREPARED}, false},
-      {"start fails", Kind::kFailCalls, {"waveInStart"}, MMSYSERR_ERROR, starts, {}, false},
+       {MMSYSERR_NOMEM, WAVERR_UNPREPARED}, true, false},
+      {"start fails", Kind::kFailCalls, {"waveInStart"}, MMSYSERR_ERROR, starts, {}, true, false},
       {"queue fails", Kind::kFailCalls, {"waveInAddBuffer"}, MMSYSERR_NOMEM, starts,
-       {MMSYSERR_NOMEM}, false},
-      {"reset fails", Kind::kFailCalls, {"waveInReset"}, MMSYSERR_ERROR, stops, {}, true},
-      {"stop fails", Kind::kFailCalls, {"waveInStop"}, MMSYSERR_ERROR, stops, {}, true},
+       {MMSYSERR_NOMEM}, true, false},
+      {"reset fails", Kind::kFailCalls, {"waveInReset"}, MMSYSERR_ERROR, stops, {}, true, true},
+      {"stop fails", Kind::kFailCalls, {"waveInStop"}, MMSYSERR_ERROR, stops, {}, true, true},
       {"reset and stop fail", Kind::kFailCalls, {"waveInReset", "waveInStop"}, MMSYSERR_ERROR,
-       stops, {}, true},
+       stops, {}, true, true},
       {"unprepare fails", Kind::kFailCalls, {"waveInUnprepareHeader"}, MMSYSERR_ERROR, stops, {},
-       true},
-      {"close fails", Kind::kFailCalls, {"waveInClose"}, MMSYSERR_ERROR, stops, {}, true},
+       true, true},
+      {"close fails", Kind::kFailCalls, {"waveInClose"}, MMSYSERR_ERROR, stops, {}, true, true},
       {"reset, stop and close fail", Kind::kFailCalls,
-       {"waveInReset", "waveInStop", "waveInClose"}, MMSYSERR_ERROR, stops, {}, true},
-      {"device stops calling back mid-block", Kind::kDeviceSilent, {}, 0, {At::kTick}, {}, false},
-      {"input overflow mid-block", Kind::kOverflow, {}, 0, {At::kTick}, {}, true},
+       {"waveInReset", "waveInStop", "waveInClose"}, MMSYSERR_ERROR, stops, {}, true, true},
+      {"device stops calling back mid-block", Kind::kDeviceSilent, {}, 0, {At::kTick}, {}, true,
+       false},
+      {"input overflow mid-block", Kind::kOverflow, {}, 0, {At::kTick}, {}, true, true},
   };
 }
 
@@ -107,6 +111,7 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
       if (at == At::kStart) Inject(c, c.code);
       Timed([&] { ClickStartStop(); });
       ASSERT_EQ(parts_->CmdSwitch->Caption(), "Stop");
+      EXPECT_TRUE(parts_->blnRunning);  // whatever the device did
 
       if (at == At::kTick) {
         if (c.kind == Kind::kDeviceSilent) {
@@ -138,6 +143,7 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
         EXPECT_EQ(boxes_[i].text, ErrorText(expected[i]));
         EXPECT_EQ(boxes_[i].title, "Quorvel");
       }
+      if (at != At::kStop) EXPECT_EQ(Module1::blnCapturing, c.capturing);
 
       // While the fault lasts the window answers, and the sound that goes on arriving lands
       // nowhere it should not (the sanitizer build aborts on a write to a freed buffer).
@@ -151,6 +157,8 @@ TEST_F(AudioFaults, EveryFaultIsReportedWhereItShouldBeAndStopStartRecovers) {
       if (at == At::kStop) {
         Timed([&] { ClickStartStop(); });
         EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");
+        EXPECT_FALSE(parts_->blnRunning);
+        EXPECT_FALSE(Module1::blnCapturing);
         backend_->Feed(2 * Block());
         EXPECT_TRUE(Answers(100 + (move++ % 2) * 300));
       }

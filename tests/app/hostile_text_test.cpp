@@ -4,7 +4,10 @@
 // Run in the sanitizer build too, where an out-of-range float-to-integer conversion aborts.
 #include <QLineEdit>
 
+#include <cmath>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "app/form_fixture.h"
 
@@ -34,8 +37,11 @@ std::vector<Case> Cases() {
       {"hexadecimal beyond 32 bits", "&HFFFFFFFF", 0},
       {"octal beyond 32 bits", "&O77777777777", 0},
       {"half beyond int32", "2147483647.5", 0},
+      {"zero", "0", 0},
       {"negative zero", "-0", 0},
       {"negative", "-48000", 0},
+      {"letters only", "abc", 0},
+      {"nothing", "", 0},
       {"lone minus", "-", 0},
       {"lone plus", "+", 0},
       {"lone point", ".", 0},
@@ -71,6 +77,14 @@ class HostileText : public FormTest {
 };
 
 TEST_F(HostileText, EveryTypedTextGivesAWorkingValueOrTheNormalError) {
+  // The input plays bin 10 of a 4096-point block: at 48000 Hz, 10 * 48000 / 4096 = 117.19 Hz,
+  // which the window shows as 117 once the picks below have recovered that rate and length.
+  std::vector<std::int16_t> tone(4096);
+  for (std::size_t i = 0; i < tone.size(); ++i) {
+    const double phase = 2 * std::numbers::pi * 10 * static_cast<double>(i) / 4096.0;
+    tone[i] = static_cast<std::int16_t>(std::lround(9830 * std::sin(phase)));
+  }
+  LoopSignal(tone);
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     boxes_.clear();
@@ -95,16 +109,26 @@ TEST_F(HostileText, EveryTypedTextGivesAWorkingValueOrTheNormalError) {
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].text, ErrorText(platform::WAVERR_BADFORMAT));
       EXPECT_FALSE(Module1::blnCapturing);
-      Timed([&] { RecordBlockAndTick(); });  // ticks stay idle
+      // Ticks stay idle: no block is read, so no device is reopened and no buffer allocated.
+      const std::size_t opens = backend_->Opens().size();
+      const platform::HGLOBAL buffer = Module1::hBufferMem;
+      Timed([&] { RecordBlockAndTick(); });
+      EXPECT_EQ(backend_->Opens().size(), opens);
+      EXPECT_EQ(Module1::hBufferMem, buffer);
     }
 
     // Picks recover a working rate and length; the typed target and model stay as typed.
-    Timed([&] { parts_->cboBins->SetListIndex(8); });  // "64"
+    Timed([&] { parts_->cboBins->SetListIndex(2); });  // "4096"
     Timed([&] { parts_->cboSRate->SetListIndex(0); });  // "48000"
     EXPECT_EQ(parts_->lngSampleRate, 48000);
+    EXPECT_EQ(parts_->dblBins, 4096);
     ASSERT_TRUE(Module1::blnCapturing);
     EXPECT_EQ(LastOpenRate(), 48000u);
-    for (int i = 0; i < 3; ++i) Timed([&] { RecordBlockAndTick(); });
+    for (int i = 0; i < 3; ++i) {
+      parts_->Label12->SetCaption("");
+      Timed([&] { RecordBlockAndTick(); });
+      EXPECT_EQ(parts_->Label12->Caption(), "117") << "block " << i;
+    }
     Timed([&] { parts_->cboBins->SetListIndex(1); });  // back to "8192" for the next case
     Timed([&] { ClickStartStop(); });
     EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");

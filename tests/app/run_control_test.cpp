@@ -131,51 +131,6 @@ TEST_F(RunControl, EveryTickWhileRecordingFromTheAudioThreadFindsABlock) {
   EXPECT_EQ(idle_ticks, 0);
 }
 
-TEST_F(RunControl, OpenFailureShowsTheBoxAndTicksStayIdleUntilStop) {
-  backend_->FailCall("waveInOpen", platform::MMSYSERR_BADDEVICEID);
-  ClickStartStop();
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, ErrorText(platform::MMSYSERR_BADDEVICEID));
-  EXPECT_FALSE(boxes_[0].text.isEmpty());
-  EXPECT_EQ(boxes_[0].title, "Quorvel");
-  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Stop");
-  EXPECT_TRUE(parts_->blnRunning);
-  EXPECT_FALSE(Module1::blnCapturing);
-  backend_->Feed(8192);
-  parts_->Timer1_Timer();
-  EXPECT_TRUE(parts_->Label12->Caption().isEmpty());
-
-  ClickStartStop();  // Stop recovers without a crash or a double free
-  EXPECT_EQ(parts_->CmdSwitch->Caption(), "Start");
-  EXPECT_FALSE(parts_->blnRunning);
-  EXPECT_EQ(GlobalLiveBlocks(), 0u);
-
-  backend_->FailCall("waveInOpen", 0);
-  ClickStartStop();
-  EXPECT_TRUE(Module1::blnCapturing);
-  EXPECT_EQ(boxes_.size(), 1u);
-}
-
-TEST_F(RunControl, PrepareOrQueueFailureIsReportedAndNoBlockArrives) {
-  for (const char* call : {"waveInPrepareHeader", "waveInAddBuffer"}) {
-    SCOPED_TRACE(call);
-    boxes_.clear();
-    backend_->FailCall(call, platform::MMSYSERR_NOMEM);
-    ClickStartStop();
-    ASSERT_GE(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_.back().title, "Quorvel");
-    EXPECT_TRUE(Module1::blnCapturing);
-    const auto opens = backend_->Opens().size();
-    backend_->Feed(8192);
-    EXPECT_FALSE(DoneBit());
-    parts_->Timer1_Timer();
-    EXPECT_EQ(backend_->Opens().size(), opens);
-    ClickStartStop();
-    EXPECT_EQ(GlobalLiveBlocks(), 0u);
-    backend_->FailCall(call, 0);
-  }
-}
-
 TEST_F(RunControl, StopInTheMiddleOfABlockDrawsNothingOfIt) {
   ClickStartStop();
   backend_->SetSignal([](std::uint64_t, std::uint32_t) -> std::int16_t { return 20000; });
@@ -242,23 +197,6 @@ TEST_F(RunControl, TypedRateReachesTheDeviceAndTheScaleFollowsTheBlock) {
   EXPECT_EQ(parts_->lngSampleRate, 5512);
   RecordBlockAndTick();  // this block was recorded at 22050: the scale follows it
   EXPECT_EQ(parts_->lngSampleRate, 22050);
-}
-
-TEST_F(RunControl, UnusableTypedRatesFailThroughTheNormalReport) {
-  const char* texts[] = {"0", "-5512", "abc", "", "1e300", "2000000000", "&HFFFFFFFF"};
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
-    boxes_.clear();
-    parts_->cboSRate->SetText(text);
-    ClickStartStop();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, ErrorText(platform::WAVERR_BADFORMAT));
-    EXPECT_FALSE(Module1::blnCapturing);
-    parts_->Timer1_Timer();
-    ClickStartStop();
-    EXPECT_EQ(GlobalLiveBlocks(), 0u);
-  }
-  EXPECT_EQ(parts_->lngSampleRate, 5512);
 }
 
 TEST_F(RunControl, StartAndStopAlternateWithoutLeakingBuffers) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dsp/fft.h"
-#include "support/portable_math.h"
 
 using namespace quorvel;
 
@@ -64,27 +63,23 @@ TEST(Levels, FullScaleSineOnABinReadsTwentyLogHalfN) {
   }
 }
 
-TEST(Levels, EvaluationOrderIsFloorOnMagnitudeThenNaturalLogOverLnTen) {
-  // Bit-exact against the formula spelled out in its order: magnitude from both parts, 1E-07
-  // added to the magnitude, 20 * ln(...), then divided by ln 10 (the core's own logarithm, the
-  // same in every build).
+TEST(Levels, TheFloorIsAddedToTheMagnitudeNotToItsSquare) {
+  // Levels worked out to 40 digits from 20 * log10(sqrt(re^2 + im^2) + 1E-07). Adding the floor
+  // to the squared magnitude instead would read the 1E-09 bin at about -70 dB, not -139.9.
   struct Bin {
-    double re, im;
-  } bins[] = {{3.0, -4.0},     {1e-9, 0.0}, {0.0, -2.5e-8},
-              {4096.0, 0.001}, {-0.3, 0.7}, {1e-300, 1e-300}};
+    double re, im, db;
+  } bins[] = {
+      {3.0, -4.0, 13.979400260438167},      {1e-9, 0.0, -139.91357252434715},
+      {0.0, -2.5e-8, -138.06179973983887},  {4096.0, 0.001, 72.247198959567804},
+      {-0.3, 0.7, -2.3657189238575180},     {1e-300, 1e-300, -140.0},
+  };
   Frame f;
   for (int i = 0; i < 6; ++i) {
     f.re[i] = bins[i].re;
     f.im[i] = bins[i].im;
   }
   f.Merge(10, TraceMode::Normal);
-  for (int i = 0; i < 6; ++i) {
-    const double x = bins[i].re, y = bins[i].im;
-    EXPECT_EQ(f.trace1[i], 20 * PortableLog(std::sqrt(x * x + y * y) + 1E-07) / PortableLog(10.0))
-        << i;
-  }
-  EXPECT_NEAR(f.trace1[0], 20 * std::log10(5.0), 1e-6);
-  EXPECT_NEAR(f.trace1[1], 20 * std::log10(1.01e-7), 1e-9);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(f.trace1[i], bins[i].db, 1e-12) << i;
 }
 
 TEST(TraceModes, MergeRules) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 using namespace quorvel;
@@ -49,20 +48,4 @@ TEST(Trace2Captions, NameWhatTheNextClickDoes) {
   EXPECT_STREQ(TraceMathCaption(true), "Trace 1 - Trace 2 OFF");
   EXPECT_STREQ(TraceMathCaption(false), "Trace 1 - Trace 2 ON");
   EXPECT_STREQ(kTraceMathDesignCaption, "Trace 1- Trace 2 ON");
-}
-
-TEST(Trace2Captions, ClickSequencesOfBothSwitches) {
-  // A click flips the switch and shows the caption for its new state.
-  bool shown = false, math = false;
-  std::vector<std::string> display, difference;
-  for (int click = 0; click < 2; ++click) {
-    shown = !shown;
-    display.push_back(DisplayTraceCaption(shown));
-    math = !math;
-    difference.push_back(TraceMathCaption(math));
-  }
-  EXPECT_EQ(display, (std::vector<std::string>{"Trace 2 OFF", "Display Trace 2"}));
-  EXPECT_EQ(difference,
-            (std::vector<std::string>{"Trace 1 - Trace 2 OFF", "Trace 1 - Trace 2 ON"}));
-  EXPECT_FALSE(shown);
 }

@@ -5,10 +5,13 @@
 // missing input or server fails the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/block_wait.h"
 #include "audio/capture_module.h"
@@ -16,6 +19,7 @@
 #include "e2e/sound_server.h"
 #include "platform/portaudio_backend.h"
 #include "sound/continuity.h"
+#include "sound/player.h"
 #include "sound/test_signals.h"
 
 namespace quorvel {
@@ -127,9 +131,24 @@ TEST_F(PortAudioCapture, ParkedStreamIsReallyClosedAfterIdleAndNewRateOpensAfres
   EXPECT_EQ(end.streams_closed, idle.streams_closed + 1);
 }
 
+// Index of the first sample from which `samples` hold sound (a window of 10 ms with an RMS
+// above 0.05), or samples.size() when there is none.
+std::size_t SoundStart(const std::vector<double>& samples, int rate) {
+  const auto w = static_cast<std::size_t>(rate / 100);
+  for (std::size_t at = 0; at + w <= samples.size(); at += w) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + w; ++i) sum += samples[i] * samples[i];
+    if (std::sqrt(sum / static_cast<double>(w)) > 0.05) return at;
+  }
+  return samples.size();
+}
+
 // Blocks recorded the way the measurement loop records them (read, stop, start at once) hold
-// unbroken sound: a steady tone shows no lost or doubled sample inside any block, and the input
-// reports no overflow.
+// unbroken sound: the continuity tone shows no sample lost or doubled, no silence and no dip inside
+// any block, and the input reports no overflow. A second client records the same source all along
+// (testing::Recorder), so a failure says where the sound went missing: in the server, before any
+// client had it, when that recording breaks too; on our side of the server (ALSA's pulse plug-in,
+// PortAudio, our capture) when it stays whole.
 TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
   QUORVEL_REQUIRE_SOUND_SERVER();
   struct Case {
@@ -142,15 +161,25 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
     const int rate = std::atoi(c.rate);
     rate_text_ = c.rate;
     Module1::lngBufferBytes = 2 * c.n;
+    testing::Recorder server(rate);
+    ASSERT_TRUE(server.Running());
     const double seconds = static_cast<double>(c.blocks + 1) * c.n / rate + 3;
-    // A roomy player buffer: the player itself must not pause the tone.
     testing::Player player(
-        testing::ToPcm16(testing::Tones(48000, seconds, {{testing::ContinuityToneHz(rate), 0.3}})),
-        48000, 100);
+        testing::ToPcm16(testing::Tones(48000, seconds, testing::ContinuityPartials(rate))), 48000);
     ASSERT_TRUE(player.Running());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The capture starts once the tone has reached the source: a player may take a while to
+    // start on a busy machine.
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    while (SoundStart(server.Samples(), rate) == server.Samples().size() && Clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_LT(SoundStart(server.Samples(), rate), server.Samples().size())
+        << "the tone did not reach the server's source within 10 s";
+    const auto tone_seen = Clock::now();
+
     const std::uint64_t overflows_before = Module1::InputOverflows();
-    int jumps = 0, dropouts = 0;
+    std::vector<std::string> broken;  // one line per broken block
+    int jumps = 0, dips = 0;
+    double min_level = 1;
     ASSERT_TRUE(Module1::StartInput());
     for (int block = 0; block <= c.blocks; ++block) {
       ASSERT_TRUE(WaitDone(std::chrono::seconds(10))) << "block " << block;
@@ -158,22 +187,59 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
       for (int i = 0; i < c.n; ++i) Module1::ReadSample(i, samples[static_cast<std::size_t>(i)]);
       Module1::StopInput();
       Module1::StartInput();
-      if (block == 0) continue;  // may still hold the start of the tone
-      const testing::Continuity found = testing::CheckContinuity(samples, rate);
+      if (block == 0) continue;  // the capture's own start
+      const testing::Continuity found = testing::CheckContinuity(samples);
       double rms = 0;
       for (double v : samples) rms += v * v;
       rms = std::sqrt(rms / c.n);
       EXPECT_GT(rms, 0.1) << "block " << block << ": the tone did not arrive";
-      EXPECT_EQ(found.jumps, 0) << "block " << block << ": samples lost or doubled";
+      if (!found.Unbroken()) {
+        broken.push_back("block " + std::to_string(block) + ": " + std::to_string(found.jumps) +
+                         " jumps, " + std::to_string(found.dips) + " dips (lowest " +
+                         std::to_string(found.min_level) + " of the usual level), the first at " +
+                         std::to_string(found.first_break * testing::kContinuityWindow * 1000 /
+                                        rate) +
+                         " ms");
+      }
       jumps += found.jumps;
-      dropouts += found.dropouts;
+      dips += found.dips;
+      min_level = std::min(min_level, found.min_level);
     }
     Module1::StopInput();
     const std::uint64_t overflows = Module1::InputOverflows() - overflows_before;
+
+    // The server's recording, once it has caught up with the capture (it hands its sound on
+    // with up to its 1000 ms of latency), from the tone's start (less its first 0.1 s) to the end
+    // of the capture.
+    const auto span = static_cast<std::size_t>(
+        std::chrono::duration<double>(Clock::now() - tone_seen).count() * rate);
+    const auto caught_up = [&] {
+      const std::vector<double> so_far = server.Samples();
+      return so_far.size() >= SoundStart(so_far, rate) + span;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!caught_up() && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<double> all = server.Stop();
+    const std::size_t from = SoundStart(all, rate) + static_cast<std::size_t>(rate / 10);
+    const std::size_t to = std::min(all.size(), SoundStart(all, rate) + span);
+    ASSERT_GT(to, from + static_cast<std::size_t>(c.blocks * c.n)) << "the server's recording";
+    const testing::Continuity at_server = testing::CheckContinuity(
+        std::vector<double>(all.begin() + static_cast<std::ptrdiff_t>(from),
+                            all.begin() + static_cast<std::ptrdiff_t>(to)));
+    const std::string where = at_server.Unbroken()
+                                  ? "lost on our side of the server: its own recording is whole"
+                                  : "lost in the server: its own recording breaks too";
+    for (const std::string& b : broken) ADD_FAILURE() << b << "; " << where;
+    EXPECT_TRUE(at_server.Unbroken())
+        << "the server's own recording: " << at_server.jumps << " jumps, " << at_server.dips
+        << " dips (lowest " << at_server.min_level << " of the usual level)";
     EXPECT_EQ(overflows, 0u);
-    std::printf("%s Hz, N = %d: %d blocks, %d jumps, %d dropouts of the tone, %llu overflows\n",
-                c.rate, c.n, c.blocks, jumps, dropouts,
-                static_cast<unsigned long long>(overflows));
+    std::printf("%s Hz, N = %d: %d blocks, %d jumps, %d dips (lowest window %.3f of the usual "
+                "level), %llu overflows; the server's own recording of %.1f s: %d jumps, %d dips\n",
+                c.rate, c.n, c.blocks, jumps, dips, min_level,
+                static_cast<unsigned long long>(overflows),
+                static_cast<double>(to - from) / rate, at_server.jumps, at_server.dips);
   }
 }
 

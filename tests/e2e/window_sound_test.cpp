@@ -110,7 +110,7 @@ class WindowSound : public testing::PortAudioSuite {
 // The sounds and their readings are in tests/sound/window_sounds.h, where a plain test proves that
 // each reads right wherever a block starts in it.
 TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
-  using testing::TraceColour;
+  using testing::TraceColor;
   for (const testing::WindowSound& c : testing::WindowSounds()) {
     SCOPED_TRACE(c.what);
     Pick(parts_->cboSRate, c.rate);
@@ -125,8 +125,8 @@ TEST_F(WindowSound, ReadsTheStrongestComponentOfWhatIsPlayed) {
     // The first block may begin before the sound reached the input.
     for (std::size_t b = 1; b < blocks.size(); ++b) {
       EXPECT_NEAR(blocks[b].reading, BinHz(c.hz), 1.0) << "block " << b;
-      if (c.colour != TraceColour::kAny) {
-        EXPECT_EQ(blocks[b].color, c.colour == TraceColour::kRed ? kTraceRed : kTraceGreen)
+      if (c.color != TraceColor::kAny) {
+        EXPECT_EQ(blocks[b].color, c.color == TraceColor::kRed ? kTraceRed : kTraceGreen)
             << "block " << b;
       }
     }
@@ -174,6 +174,8 @@ TEST_F(WindowSound, AModelAndPositionPickedThenStartReadsThePlayedBelt) {
   }
 }
 
+// Silence has no bin above the plot's bottom line, so no block has a peak of its own: the window
+// keeps its start-up peak position (none: "Label10"), whose readout is that of x = 0, 50 Hz.
 TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
   Pick(parts_->cboSRate, "48000");
   Pick(parts_->cboBins, "16384");
@@ -183,9 +185,9 @@ TEST_F(WindowSound, SilenceMeasuresWithoutAFaultOrABox) {
   ASSERT_EQ(blocks.size(), 3u);
   for (const Block& b : blocks) {
     EXPECT_EQ(b.color, kTraceGreen);
-    EXPECT_GE(b.reading, 50);
-    EXPECT_LE(b.reading, 200);
+    EXPECT_EQ(b.reading, 50);
   }
+  EXPECT_EQ(parts_->Label10->Caption(), QString::fromLatin1(kLabel10StartText));
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_TRUE(Module1::blnCapturing);
 }

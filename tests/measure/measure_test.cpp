@@ -274,20 +274,25 @@ TEST(MeasureRecording, DamagedHeadersAreRefusedWithTheirReason) {
   ASSERT_TRUE(WriteSound(path, 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2.0, Tone(124, 0.3)));
   const auto good = testing::ReadBytes(path);
   ASSERT_EQ(std::string(good.begin() + 36, good.begin() + 40), "data");  // canonical 44-byte header
+  // A file that is read gives the 16000 samples of its tone, or the 9000 left by a cut, except
+  // the one whose header says 7 bits: libsndfile takes its 2-byte frames for two 8-bit samples
+  // each, so it reads twice the samples at the same rate and the tone at half its frequency.
   struct Case {
     const char* name;
     std::function<void(std::vector<unsigned char>&)> damage;
     const char* error;  // start of the reason; empty: read, blocks measured
+    std::int64_t frames;  // frames read
+    double hz;            // the tone as read
   } cases[] = {
-      {"no channels", [](auto& b) { Put16(b, 22, 0); }, "is not a sound file libsndfile reads"},
-      {"no rate", [](auto& b) { Put32(b, 24, 0); }, "is not a sound file libsndfile reads"},
-      {"rate of 1 Hz", [](auto& b) { Put32(b, 24, 1); Put32(b, 28, 2); }, "its rate of 1 Hz cannot be converted to 5512 Hz"},
-      {"7-bit samples, which libsndfile reads all the same", [](auto& b) { Put16(b, 34, 7); }, ""},
-      {"not RIFF", [](auto& b) { b[0] = 'X'; }, "is not a sound file libsndfile reads"},
-      {"data size far beyond the file", [](auto& b) { Put32(b, 40, 0xFFFFFFF0u); }, ""},
-      {"cut in the header", [](auto& b) { b.resize(30); }, "is not a sound file libsndfile reads"},
-      {"cut after the header", [](auto& b) { b.resize(44); }, "has no sound in it"},
-      {"cut inside the data", [](auto& b) { b.resize(44 + 2 * 9000); }, ""},
+      {"no channels", [](auto& b) { Put16(b, 22, 0); }, "is not a sound file libsndfile reads", 0, 0},
+      {"no rate", [](auto& b) { Put32(b, 24, 0); }, "is not a sound file libsndfile reads", 0, 0},
+      {"rate of 1 Hz", [](auto& b) { Put32(b, 24, 1); Put32(b, 28, 2); }, "its rate of 1 Hz cannot be converted to 5512 Hz", 0, 0},
+      {"7-bit samples, which libsndfile misreads as 8-bit ones", [](auto& b) { Put16(b, 34, 7); }, "", 32000, 62},
+      {"not RIFF", [](auto& b) { b[0] = 'X'; }, "is not a sound file libsndfile reads", 0, 0},
+      {"data size far beyond the file", [](auto& b) { Put32(b, 40, 0xFFFFFFF0u); }, "", 16000, 124},
+      {"cut in the header", [](auto& b) { b.resize(30); }, "is not a sound file libsndfile reads", 0, 0},
+      {"cut after the header", [](auto& b) { b.resize(44); }, "has no sound in it", 0, 0},
+      {"cut inside the data", [](auto& b) { b.resize(44 + 2 * 9000); }, "", 9000, 124},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,10 +301,22 @@ TEST(MeasureRecording, DamagedHeadersAreRefusedWithTheirReason) {
     std::string error;
     Measurement m;
     auto source = SoundSource::OpenMemory(bytes, error);
-    const bool ok = source != nullptr && Measure(*source, 5512, 64, m, error);
+    const bool ok = source != nullptr && Measure(*source, 5512, 1024, m, error);
     if (*c.error == '\0') {
       EXPECT_TRUE(ok) << error;
-      EXPECT_FALSE(m.blocks.empty());
+      EXPECT_EQ(m.file_frames, c.frames);
+      // Every whole block reads the tone: at 5512 Hz in blocks of 1024, 124 Hz lies in bin 23
+      // (123.80 Hz), whose reading is cut to whole hertz; 62 Hz lies between bins 11 and 12, so
+      // only its finer estimate is checked. The cut file still gives 9000 * 5512 / 8000 = 6201
+      // samples: six blocks.
+      EXPECT_GE(m.blocks.size(), 6u);
+      for (const BlockLine& b : m.blocks) {
+        EXPECT_TRUE(b.reading.own_peak) << "block " << b.index;
+        if (c.hz == 124) {
+          EXPECT_EQ(b.reading.readout, "123") << "block " << b.index;
+        }
+        EXPECT_NEAR(b.reading.estimate_hz, c.hz, 0.3) << "block " << b.index;
+      }
     } else {
       EXPECT_FALSE(ok);
       EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;

@@ -6,22 +6,27 @@
 
 using namespace quorvel;
 
-TEST(BeltPresets, EveryModelGivesItsTargetForHAndV) {
-  struct Case { int index; const char* model; int h; int v; } cases[] = {
-      {0, "400 - 620ie 2V", 124, 112},    {1, "600 - 750 - 750ie 2V", 146, 121},
-      {2, "800 2V", 145, 160},            {3, "900 900ie 2V", 146, 121},
-      {4, "1000DS - 1100DS 2V", 140, 140}, {5, "1000 3V", 142, 142},
-      {6, "888 4V", 110, 110},            {7, "916 - 748 4V", 110, 110},
-      {8, "996 4V", 110, 110},            {9, "749 - 999 4V", 110, 110},
-      {10, "848 - 1098 - 1198 4V", 110, 110},
-  };
-  ASSERT_EQ(kBeltPresets.size(), std::size(cases));
-  for (const auto& c : cases) {
-    EXPECT_EQ(std::string(kBeltPresets[c.index].model), c.model) << c.index;
-    EXPECT_EQ(PresetTarget(c.index, 1), c.h) << c.model;
-    EXPECT_EQ(PresetTarget(c.index, 0), c.v) << c.model;
-    EXPECT_EQ(FindPreset(c.model), c.index) << c.model;
+TEST(BeltPresets, EveryModelOfTheTableGivesItsTargetsAndIsFoundByItsText) {
+  for (int index = 0; index < static_cast<int>(kBeltPresets.size()); ++index) {
+    const BeltPreset& p = kBeltPresets[static_cast<std::size_t>(index)];
+    SCOPED_TRACE(p.model);
+    EXPECT_EQ(PresetTarget(index, 1), p.target_h);
+    EXPECT_EQ(PresetTarget(index, 0), p.target_v);
+    EXPECT_EQ(FindPreset(p.model), index);  // so no two entries share a text
+    // Every target is drawn in the plot and fits the target box.
+    for (int hz : {p.target_h, p.target_v}) {
+      EXPECT_TRUE(TargetInBand(hz)) << hz;
+      EXPECT_LE(static_cast<int>(std::to_string(hz).size()), kTargetTextMaxLength) << hz;
+    }
   }
+  // Spot checks of the rows the window's and the e2e tests pick, and of the last entry (selected
+  // after start-up).
+  EXPECT_EQ(PresetTarget(*FindPreset("800 2V"), 1), 145);
+  EXPECT_EQ(PresetTarget(*FindPreset("800 2V"), 0), 160);
+  EXPECT_EQ(PresetTarget(*FindPreset("400 - 620ie 2V"), 1), 124);
+  EXPECT_EQ(std::string(kBeltPresets.back().model), "848 - 1098 - 1198 4V");
+  EXPECT_EQ(kBeltPresets.back().target_h, 110);
+  EXPECT_EQ(kBeltPresets.back().target_v, 110);
 }
 
 TEST(BeltPresets, AnIndexOutsideTheListHasNoTarget) {

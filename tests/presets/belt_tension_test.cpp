@@ -31,15 +31,18 @@ TEST(BeltTension, TheStringLawInWorkshopUnitsBothWays) {
   }
 }
 
+// The ends of the accepted ranges, worked by hand:
+//   0.1 g/m, 1 mm under 100000 N: sqrt(1e5 / 1e-4) = sqrt(1e9) = 31622.7766, / 0.002 m
+//     = 15811388.3 Hz (below 2e7: an ordinary number, as the ranges promise);
+//   10000 g/m, 10000 mm under 0.1 N: sqrt(0.1 / 10) = 0.1, / 20 m = 0.005 Hz;
+//   10000 g/m, 10000 mm at 24000 Hz (the Nyquist of 48000 Hz): 4 * 10 * 100 * 5.76e8
+//     = 2.304e12 N.
 TEST(BeltTension, TheAcceptedRangesKeepTheResultsOrdinary) {
   const BeltSpan lightest_shortest = BeltSpanFromMmAndGPerM(kSpanFigure.min, kMassFigure.min);
   const BeltSpan heaviest_longest = BeltSpanFromMmAndGPerM(kSpanFigure.max, kMassFigure.max);
-  const double highest = BeltFrequencyHz(lightest_shortest, kTensionFigure.max);
-  const double lowest = BeltFrequencyHz(heaviest_longest, kTensionFigure.min);
-  EXPECT_TRUE(std::isfinite(highest));
-  EXPECT_LT(highest, 2e7);
-  EXPECT_GT(lowest, 0);
-  EXPECT_TRUE(std::isfinite(BeltTensionN(heaviest_longest, 24000)));  // Nyquist of 48000 Hz
+  EXPECT_NEAR(BeltFrequencyHz(lightest_shortest, kTensionFigure.max), 15811388.3, 0.05);
+  EXPECT_NEAR(BeltFrequencyHz(heaviest_longest, kTensionFigure.min), 0.005, 1e-15);
+  EXPECT_NEAR(BeltTensionN(heaviest_longest, 24000), 2.304e12, 1.0);
 }
 
 // The rules every front-end shares: the ranges at both ends, the words for them, and a target from
@@ -62,7 +65,7 @@ TEST(BeltTension, FiguresOutsideTheirRangesGiveNoTensionAndNoTarget) {
     EXPECT_EQ(std::isnan(TensionTargetHz(c.span_mm, c.mass_g_per_m, c.value)), !c.accepted);
   }
   EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, -1)));
-  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, INFINITY)));
+  EXPECT_TRUE(std::isnan(SpanTensionN(200, 75, HUGE_VAL)));
   EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 0.09)));
   EXPECT_TRUE(std::isnan(SpanFrequencyHz(200, 75, 100001)));
   EXPECT_EQ(FigureRangeText(kSpanFigure), "a span in millimetres from 1 to 10000");

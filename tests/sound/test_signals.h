@@ -77,7 +77,8 @@ inline std::vector<double> Plucks(int rate, int count, double period_s,
 // is played in a loop (a browser's fake microphone loops its file): a pluck still ringing at the
 // end goes on at the start. Noise-free; the phase is kept as in Plucks. With `seconds` a whole
 // number of every partial's periods the loop has no seam.
-inline std::vector<double> LoopedPlucks(int rate, double seconds, const std::vector<double>& onsets_s,
+inline std::vector<double> LoopedPlucks(int rate, double seconds,
+                                        const std::vector<double>& onsets_s,
                                         const std::vector<Partial>& partials,
                                         double decay_s = 0.35) {
   std::vector<double> out(static_cast<std::size_t>(std::lround(seconds * rate)), 0.0);

@@ -12,7 +12,7 @@
 
 namespace quorvel::testing {
 
-enum class TraceColour { kGreen, kRed, kAny };
+enum class TraceColor { kGreen, kRed, kAny };
 
 struct WindowSound {
   const char* what;
@@ -20,7 +20,7 @@ struct WindowSound {
   const char* bins;
   std::function<std::vector<double>(int rate)> make;  // the sound, at any sample rate
   double hz;                                          // the component the reading must show
-  TraceColour colour;
+  TraceColor color;
 };
 
 // Plucks of a belt ringing at `hz` with a weaker second harmonic, one a second, ten in all: the
@@ -38,27 +38,27 @@ inline std::vector<double> BeltPlucks(int rate, double hz) {
 inline const std::vector<WindowSound>& WindowSounds() {
   static const std::vector<WindowSound> sounds = {
       {"steady 108.4 Hz", "48000", "16384", [](int r) { return Tones(r, 4, {{108.4, 0.3}}); },
-       108.4, TraceColour::kGreen},
+       108.4, TraceColor::kGreen},
       {"steady 123.05 Hz", "48000", "16384", [](int r) { return Tones(r, 4, {{123.05, 0.3}}); },
-       123.05, TraceColour::kGreen},
+       123.05, TraceColor::kGreen},
       {"steady 158.2 Hz", "48000", "16384", [](int r) { return Tones(r, 4, {{158.2, 0.3}}); },
-       158.2, TraceColour::kGreen},
+       158.2, TraceColor::kGreen},
       {"loud 108.4 Hz", "48000", "16384", [](int r) { return Tones(r, 4, {{108.4, 0.6}}); },
-       108.4, TraceColour::kRed},
+       108.4, TraceColor::kRed},
       {"two loud tones: 149.4 Hz is the stronger", "48000", "16384",
        [](int r) { return Tones(r, 4, {{108.4, 0.2}, {149.4, 0.45}}); }, 149.4,
-       TraceColour::kRed},
+       TraceColor::kRed},
       {"plucks at 108.4 Hz", "48000", "16384",
        [](int r) { return Plucks(r, 12, 0.5, {{108.4, 0.4}, {216.8, 0.1}}); }, 108.4,
-       TraceColour::kAny},
+       TraceColor::kAny},
       {"plucks at 158.2 Hz", "48000", "16384",
        [](int r) { return Plucks(r, 12, 0.5, {{158.2, 0.4}, {316.4, 0.1}}); }, 158.2,
-       TraceColour::kAny},
+       TraceColor::kAny},
       {"plucks whose second harmonic is the strongest", "48000", "16384",
        [](int r) { return Plucks(r, 12, 0.5, {{61.52, 0.15}, {123.05, 0.4}, {184.57, 0.1}}); },
-       123.05, TraceColour::kAny},
+       123.05, TraceColor::kAny},
       {"loud 108.4 Hz at the start-up settings", "5512", "8192",
-       [](int r) { return Tones(r, 8, {{108.4, 0.6}}); }, 108.4, TraceColour::kRed},
+       [](int r) { return Tones(r, 8, {{108.4, 0.6}}); }, 108.4, TraceColor::kRed},
   };
   return sounds;
 }

@@ -46,12 +46,12 @@ Sweep ReadEveryStart(const WindowSound& s) {
   for (int ms = 0; ms <= 2000; ms += 4) {
     const auto start = static_cast<std::size_t>(std::lround(ms * rate / 1000.0));
     if (start + static_cast<std::size_t>(bins) > pcm.size()) break;
-    const BlockReading r =
-        path.Process(std::span<const std::int16_t>(pcm).subspan(start, static_cast<std::size_t>(bins)));
+    const BlockReading r = path.Process(
+        std::span<const std::int16_t>(pcm).subspan(start, static_cast<std::size_t>(bins)));
     ++sweep.blocks;
-    const bool colour_ok = s.colour == TraceColour::kAny ||
-                           r.trace_color == (s.colour == TraceColour::kRed ? kTraceRed : kTraceGreen);
-    if (!r.own_peak || std::abs(ReadingHz(r) - expected) > 1.0 || !colour_ok) {
+    const bool color_ok = s.color == TraceColor::kAny ||
+                          r.trace_color == (s.color == TraceColor::kRed ? kTraceRed : kTraceGreen);
+    if (!r.own_peak || std::abs(ReadingHz(r) - expected) > 1.0 || !color_ok) {
       if (++sweep.misread <= 5)
         first << " " << ms << " ms: " << r.readout << (r.trace_color == kTraceRed ? " red" : "");
     }
@@ -64,14 +64,14 @@ TEST(WindowSounds, EachReadsRightWhereverABlockStarts) {
   std::vector<WindowSound> sounds = WindowSounds();
   const auto belt = [](const char* what, double hz) {
     return WindowSound{what, "5512", "8192", [hz](int rate) { return BeltPlucks(rate, hz); }, hz,
-                       TraceColour::kAny};
+                       TraceColor::kAny};
   };
   for (const PluckedBelt& b : kPluckedBelts) sounds.push_back(belt(b.model, b.hz));
   sounds.push_back(belt("scripts/test-window's belt", kTestWindowHz));
   for (const auto& [rate, bins] : {std::pair{"48000", "16384"}, std::pair{"48000", "4096"},
                                    std::pair{"11025", "4096"}, std::pair{"11025", "8192"}}) {
     sounds.push_back({"the picks test's tone", rate, bins, PicksTone, kPicksToneHz,
-                      TraceColour::kGreen});
+                      TraceColor::kGreen});
   }
   for (const WindowSound& s : sounds) {
     SCOPED_TRACE(std::string(s.what) + " at " + s.rate + " Hz, N = " + s.bins);
