@@ -62,7 +62,8 @@ std::vector<double> PagePlucks(double hz) {
 }
 
 // Room noise at -50 dBFS (an RMS of 0.00316) under `strikes`, `seconds` long.
-std::vector<double> StrikesInNoise(double seconds, const std::vector<quorvel::testing::Strike>& strikes) {
+std::vector<double> StrikesInNoise(double seconds,
+                                   const std::vector<quorvel::testing::Strike>& strikes) {
   return quorvel::testing::Struck(kRate, seconds, strikes,
                                   quorvel::testing::RoomNoise(kRate, seconds, 0.00316));
 }
@@ -74,7 +75,8 @@ std::vector<double> PluckThenNoise(double hz) {
 // A phone's microphone rolls off below about 80 Hz: the fundamental comes out weaker than its 2nd
 // harmonic, which the reading then takes.
 std::vector<double> HarmonicPlucks(double hz) {
-  const std::vector<quorvel::testing::Partial> partials = {{hz, 0.08}, {2 * hz, 0.3}, {3 * hz, 0.05}};
+  const std::vector<quorvel::testing::Partial> partials = {
+      {hz, 0.08}, {2 * hz, 0.3}, {3 * hz, 0.05}};
   return StrikesInNoise(8, {{0.5, partials}, {3.0, partials}, {5.5, partials}});
 }
 

@@ -353,7 +353,8 @@ using testing::Strike;
 
 // `strikes` in `seconds` of room noise at -50 dBFS, at 5512 Hz as the engine's floats.
 std::vector<float> StruckSound(double seconds, const std::vector<Strike>& strikes) {
-  return Floats(testing::Struck(5512, seconds, strikes, testing::RoomNoise(5512, seconds, 0.00316)));
+  return Floats(
+      testing::Struck(5512, seconds, strikes, testing::RoomNoise(5512, seconds, 0.00316)));
 }
 
 // What a PluckMeter of its own finds in the same sound (quorvel-measure's way), up to `end`
@@ -449,7 +450,8 @@ TEST(EngineSeries, SettingsOutsideTheirRangesAreRefusedAndChangeNothing) {
   EXPECT_EQ(engine.series_plucks(), kDefaultSeriesPlucks);
   EXPECT_EQ(engine.tolerance_hz(), kDefaultToleranceHz);
   struct Case { double value; bool taken; } plucks[] = {
-      {1, true}, {10, true}, {0, false}, {11, false}, {2.5, false}, {std::nan(""), false}, {5, true},
+      {1, true}, {10, true}, {0, false}, {11, false},
+      {2.5, false}, {std::nan(""), false}, {5, true},
   }, tolerances[] = {
       {0.1, true}, {20, true}, {0.05, false}, {20.5, false}, {-1, false},
       {std::nan(""), false}, {INFINITY, false}, {2.5, true},
@@ -481,7 +483,8 @@ TEST(EngineSeries, TheLatestPlucksThatCountAgainstTheCurrentTargetAndTolerance) 
   ASSERT_TRUE(engine.SetTargetText("124"));
   std::vector<PluckReading> all;
   for (std::size_t at = 0; at < sound.size(); at += 1152) {
-    engine.Push(std::span<const float>(sound).subspan(at, std::min<std::size_t>(1152, sound.size() - at)));
+    const std::size_t n = std::min<std::size_t>(1152, sound.size() - at);
+    engine.Push(std::span<const float>(sound).subspan(at, n));
     for (const PluckResult& r : engine.plucks()) all.push_back(r.pluck);
   }
   ASSERT_EQ(all.size(), 14u);
@@ -506,7 +509,8 @@ TEST(EngineSeries, TheLatestPlucksThatCountAgainstTheCurrentTargetAndTolerance) 
     EXPECT_EQ(r.hint_text, SeriesHintText(want, hint));
   }
 
-  // One pluck: the one at 130 Hz, whose 2nd harmonic is strongest; a wide tolerance puts it in band.
+  // One pluck: the one at 130 Hz, whose 2nd harmonic is strongest; a wide tolerance puts it in
+  // band.
   ASSERT_TRUE(engine.SetSeriesPlucks(1));
   ASSERT_TRUE(engine.SetTolerance(10));
   const SeriesResult one = engine.Series();

@@ -30,7 +30,7 @@ Engine& TheEngine() {
 
 std::vector<float> g_input;                   // samples handed in by JavaScript
 std::vector<double> g_results;                // kResultFieldCount per result of the last push
-std::vector<double> g_plucks;                 // kPluckFieldCount per pluck of the last push or reset
+std::vector<double> g_plucks;                 // kPluckFieldCount per pluck of the last push/reset
 std::vector<double> g_series;                 // the series' fields, then its estimates
 std::string g_word, g_band, g_advice, g_hint;  // the last qv_series' texts
 quorvel::web::CallListCanvas g_canvas;        // the last frame's calls
@@ -121,13 +121,13 @@ EMSCRIPTEN_KEEPALIVE int qv_layout_fields(int l) {
   return Layout(l) ? static_cast<int>(Layout(l)->count) : 0;
 }
 EMSCRIPTEN_KEEPALIVE const char* qv_layout_field(int l, int i) {
-  return Layout(l) && i >= 0 && static_cast<std::size_t>(i) < Layout(l)->count ? Layout(l)->fields[i]
-                                                                                : "";
+  const protocol::Layout* layout = Layout(l);
+  return layout && i >= 0 && static_cast<std::size_t>(i) < layout->count ? layout->fields[i] : "";
 }
 EMSCRIPTEN_KEEPALIVE int qv_layout_flag(int l, int i) {
-  return Layout(l) && i >= 0 && static_cast<std::size_t>(i) < Layout(l)->count && Layout(l)->flags[i]
-             ? 1
-             : 0;
+  const protocol::Layout* layout = Layout(l);
+  const bool known = layout && i >= 0 && static_cast<std::size_t>(i) < layout->count;
+  return known && layout->flags[i] ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int qv_call_kinds() { return Count(protocol::kCallKindNames); }
 EMSCRIPTEN_KEEPALIVE const char* qv_call_kind(int i) { return Item(protocol::kCallKindNames, i, ""); }
