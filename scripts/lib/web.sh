@@ -43,6 +43,7 @@ web_site_build() {
   mkdir -p "$web_site"
   local page="$here/web/page"
   cp "$page/index.html" "$page/style.css" "$page/app.js" "$page/capture.js" "$page/tension.js" \
+    "$page/plucks.js" "$page/history.js" \
     "$page/capture-worklet.js" "$page/manifest.webmanifest" "$web_site/"
   cp "$core/engine.js" "$core/quorvel_core.js" "$core/quorvel_core.wasm" "$web_site/"
   # The icons are rendered from the one drawing the desktop package uses.

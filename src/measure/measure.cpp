@@ -114,7 +114,6 @@ constexpr FigureOption kSpanOption{"--span", kSpanFigure};
 constexpr FigureOption kMassOption{"--mass", kMassFigure};
 constexpr FigureOption kTensionOption{"--tension", kTensionFigure};
 // The series' tolerance is no belt figure, but is read and refused the same way.
-constexpr BeltFigure kToleranceFigure{"a tolerance in hertz", kMinToleranceHz, kMaxToleranceHz};
 constexpr FigureOption kToleranceOption{"--tolerance", kToleranceFigure};
 
 bool ReadFigure(const FigureOption& f, const std::string& text, std::optional<double>& out,
@@ -247,9 +246,8 @@ bool ParseOptions(std::span<const std::string> args, Options& o, std::string& er
       if (!ReadFigure(kTensionOption, value, o.tension_n, error)) return false;
     } else if (arg == "--plucks") {
       std::int64_t k = 0;
-      if (!WholeNumber(value, k) || k < kMinSeriesPlucks || k > kMaxSeriesPlucks) {
-        error = "--plucks: \"" + value + "\" is not a number of plucks from " +
-                std::to_string(kMinSeriesPlucks) + " to " + std::to_string(kMaxSeriesPlucks);
+      if (!WholeNumber(value, k) || !PlucksAccepted(static_cast<double>(k))) {
+        error = "--plucks: \"" + value + "\" is not " + FigureRangeText(kSeriesPlucksFigure);
         return false;
       }
       o.plucks = static_cast<int>(k);
@@ -387,11 +385,6 @@ SeriesVerdict JudgePlucks(const Options& o, const Measurement& m) {
 
 namespace {
 
-// "f/2" or "f/3": which part of the reading a hint names.
-std::string HintFraction(double estimate_hz, double hint_hz) {
-  return "f/" + std::to_string(std::lround(estimate_hz / hint_hz));
-}
-
 // One pluck's line: "pluck 1 at 0.988 s: 123 Hz (estimate 124.00 Hz), level 44.3 dB, no
 // overload", then what to watch for.
 std::string PluckLine(std::size_t number, const PluckReading& p, double target_hz,
@@ -486,11 +479,7 @@ void WriteText(std::ostream& out, const std::string& file, const Options& o,
   out << series.advice << "\n";
   if (series.hint.count > 0) {
     // The reading stays the strongest peak; the hint says what it may be a harmonic of.
-    out << "hint: by " << series.hint.count << " of the " << series.series.count
-        << (series.series.count == 1 ? " pluck" : " plucks") << " the belt may ring at "
-        << HintFraction(series.series.mean_hz, series.hint.mean_hz) << ", "
-        << Fixed(series.hint.mean_hz, 1) << " Hz, not " << Fixed(series.series.mean_hz, 1)
-        << " Hz\n";
+    out << "hint: " << SeriesHintText(series.series, series.hint) << "\n";
   }
   if (series.tension_n)
     out << SpanText(o) << ": tension " << TensionText(*series.tension_n, o.unit)

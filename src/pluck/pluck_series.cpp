@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "presets/belt_advice.h"
+
 namespace quorvel {
 
 bool CountsInSeries(const PluckReading& pluck) { return pluck.reading.has_estimate() && pluck.clear; }
-
-namespace {
-
-// Calls take(pluck) for the plucks a series of `wanted` holds: the latest that count, latest first.
-template <class Take>
-void ForEachInSeries(std::span<const PluckReading> plucks, int wanted, Take&& take) {
-  int taken = 0;
-  for (auto it = plucks.rbegin(); it != plucks.rend() && taken < wanted; ++it) {
-    if (!CountsInSeries(*it)) continue;
-    take(*it);
-    ++taken;
-  }
-}
-
-}  // namespace
 
 SeriesSummary Summarise(std::span<const PluckReading> plucks, int wanted, double tolerance_hz) {
   SeriesSummary s;
@@ -66,6 +53,18 @@ SeriesHint SummariseHints(std::span<const PluckReading> plucks, int wanted, doub
   });
   if (h.count > 0) h.mean_hz = sum / h.count;
   return h;
+}
+
+std::string HintFraction(double reading_hz, double hint_hz) {
+  return "f/" + std::to_string(std::lround(reading_hz / hint_hz));
+}
+
+std::string SeriesHintText(const SeriesSummary& series, const SeriesHint& hint) {
+  if (hint.count == 0 || !(hint.mean_hz > 0)) return "";
+  return "by " + std::to_string(hint.count) + " of the " + std::to_string(series.count) +
+         (series.count == 1 ? " pluck" : " plucks") + " the belt may ring at " +
+         HintFraction(series.mean_hz, hint.mean_hz) + ", " +
+         TenthsText(hint.mean_hz) + " Hz, not " + TenthsText(series.mean_hz) + " Hz";
 }
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pluck/pluck_meter.h"
+#include "presets/belt_tension.h"
 
 namespace quorvel {
 
@@ -26,9 +27,33 @@ inline constexpr double kDefaultToleranceHz = 2.0;
 inline constexpr double kMinToleranceHz = 0.1;
 inline constexpr double kMaxToleranceHz = 20.0;
 
+// The two as settings a user gives (quorvel-measure's options, the page's settings), worded and
+// ranged as the belt figures are: "a number of plucks from 1 to 10", "a tolerance in hertz from
+// 0.1 to 20". A number of plucks must also be whole (PlucksAccepted).
+inline constexpr BeltFigure kSeriesPlucksFigure{"a number of plucks", kMinSeriesPlucks,
+                                                kMaxSeriesPlucks};
+inline constexpr BeltFigure kToleranceFigure{"a tolerance in hertz", kMinToleranceHz,
+                                             kMaxToleranceHz};
+// Whether `k` is a whole number of plucks in kSeriesPlucksFigure's range (NaN never is).
+constexpr bool PlucksAccepted(double k) {
+  return FigureAccepted(kSeriesPlucksFigure, k) && static_cast<double>(static_cast<int>(k)) == k;
+}
+
 // A pluck counts in a series when it has a finer estimate (its peak's top lies in 55..200 Hz) and
 // its peak stands clear of the band's noise.
 bool CountsInSeries(const PluckReading& pluck);
+
+// Calls take(pluck) for the plucks a series of `wanted` holds: the latest that count, latest
+// first. `plucks` in order of onset.
+template <class Take>
+void ForEachInSeries(std::span<const PluckReading> plucks, int wanted, Take&& take) {
+  int taken = 0;
+  for (auto it = plucks.rbegin(); it != plucks.rend() && taken < wanted; ++it) {
+    if (!CountsInSeries(*it)) continue;
+    take(*it);
+    ++taken;
+  }
+}
 
 // The latest plucks that count, at most `wanted` (1..10), oldest first.
 struct SeriesSummary {
@@ -56,5 +81,13 @@ struct SeriesHint {
   double mean_hz = 0;
 };
 SeriesHint SummariseHints(std::span<const PluckReading> plucks, int wanted, double target_hz);
+
+// Which part of a reading a hint names: (124.0, 62.1) -> "f/2", (150, 50) -> "f/3".
+std::string HintFraction(double reading_hz, double hint_hz);
+
+// The hint in words, for the series `series` and its hints `hint`: "by 2 of the 3 plucks the belt
+// may ring at f/2, 62.0 Hz, not 124.0 Hz" (f/2 or f/3: the mean over the hint, to the nearest
+// whole); "" when no pluck of the series carries a hint.
+std::string SeriesHintText(const SeriesSummary& series, const SeriesHint& hint);
 
 }  // namespace quorvel

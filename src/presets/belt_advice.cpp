@@ -43,6 +43,8 @@ std::string AdviceText(long long reading, long long target, int decimals,
 
 }  // namespace
 
+std::string TenthsText(double hz) { return FixedText(Tenths(hz), 1, false); }
+
 std::string Advice(int reading_hz, int target_hz) { return AdviceText(reading_hz, target_hz, 0); }
 
 std::string EstimateAdvice(double estimate_hz, double target_hz) {

@@ -21,6 +21,10 @@ std::string Advice(int reading_hz, int target_hz);
 // Both must be finite and within +/-1e9 Hz.
 std::string EstimateAdvice(double estimate_hz, double target_hz);
 
+// A frequency to a tenth of a hertz, as the advice lines print it: 62.04 -> "62.0", 124.96 -> "125.0".
+// Finite and within +/-1e9 Hz.
+std::string TenthsText(double hz);
+
 // Where a frequency lies against a band, target +/- tolerance.
 enum class BandVerdict { kLow, kInBand, kHigh };
 

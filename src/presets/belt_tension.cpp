@@ -63,8 +63,7 @@ const char* TensionUnitSymbol(TensionUnit unit) {
 }
 
 std::optional<TensionUnit> TensionUnitFromSymbol(std::string_view symbol) {
-  for (const TensionUnit unit :
-       {TensionUnit::kNewton, TensionUnit::kPoundForce, TensionUnit::kKilogramForce}) {
+  for (const TensionUnit unit : kTensionUnits) {
     const std::string_view known = TensionUnitSymbol(unit);
     if (known.size() == symbol.size() &&
         std::equal(known.begin(), known.end(), symbol.begin(), [](char a, char b) {

@@ -64,6 +64,9 @@ double BeltFrequencyHz(const BeltSpan& span, double tension_n);
 // The units a tension is shown in: newtons, and the pound-force and kilogram-force of workshop
 // manuals and tension gauges.
 enum class TensionUnit { kNewton, kPoundForce, kKilogramForce };
+// Every unit, in the order lists offer them.
+inline constexpr TensionUnit kTensionUnits[] = {TensionUnit::kNewton, TensionUnit::kPoundForce,
+                                                TensionUnit::kKilogramForce};
 // Both exact by definition: standard gravity 9.80665 m/s^2, and the pound 0.45359237 kg.
 inline constexpr double kNewtonsPerKilogramForce = 9.80665;
 inline constexpr double kNewtonsPerPoundForce = 0.45359237 * kNewtonsPerKilogramForce;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -108,6 +109,42 @@ TEST(HarmonicHint, OverTheSeriesCountsAndAveragesThePlucksItHolds) {
   const SeriesHint doubled = SummariseHints(at_twice, 3, 62);
   EXPECT_EQ(doubled.count, 3);
   EXPECT_NEAR(doubled.mean_hz, 62, 1e-9);
+}
+
+// The words quorvel-measure prints after "hint: " and the page shows, over the series' hints.
+TEST(HarmonicHint, InWordsNamesThePartOfTheMeanAndHowManyPlucksSaySo) {
+  struct Case {
+    const char* name;
+    std::vector<PluckReading> plucks;
+    int wanted;
+    const char* text;
+  } cases[] = {
+      {"two of three near f/2",
+       {Measured(124.1, true, 62.0), Measured(123.9), Measured(124.3, true, 62.2)}, 3,
+       "by 2 of the 3 plucks the belt may ring at f/2, 62.1 Hz, not 124.1 Hz"},
+      {"one pluck near f/3", {Measured(150.3, true, 50.1)}, 1,
+       "by 1 of the 1 pluck the belt may ring at f/3, 50.1 Hz, not 150.3 Hz"},
+      {"no hint: no words", {Measured(124.1), Measured(123.9)}, 3, ""},
+      {"no pluck: no words", {}, 3, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeriesSummary s = Summarise(c.plucks, c.wanted, 2.0);
+    EXPECT_EQ(SeriesHintText(s, SummariseHints(c.plucks, c.wanted, 124)), c.text);
+  }
+}
+
+// The series' settings as a user gives them: whole numbers of plucks from 1 to 10, a tolerance in
+// its range; their words for a refusal.
+TEST(PluckSeries, TakesWholeNumbersOfPlucksWithinTheRangeOnly) {
+  struct Case { double k; bool taken; } cases[] = {
+      {1, true}, {3, true}, {10, true}, {0, false}, {11, false}, {2.5, false}, {-3, false},
+      {1e300, false}, {std::nan(""), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlucksAccepted(c.k), c.taken) << c.k;
+  EXPECT_EQ(FigureRangeText(kSeriesPlucksFigure), "a number of plucks from 1 to 10");
+  EXPECT_EQ(FigureRangeText(kToleranceFigure), "a tolerance in hertz from 0.1 to 20");
+  EXPECT_TRUE(FigureAccepted(kToleranceFigure, kDefaultToleranceHz));
 }
 
 }  // namespace

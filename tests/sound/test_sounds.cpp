@@ -7,11 +7,17 @@
 //                                       they fall at a different place in every block
 //   test_sounds window-plucks HZ FILE   the window's plucked belt (BeltPlucks) at 48000 Hz: ten
 //                                       plucks one second apart
+//   test_sounds pluck-then-noise HZ FILE  16 s at 48000 Hz: one pluck of a belt at HZ at 0.5 s,
+//                                       then room noise at -50 dBFS to the end
+//   test_sounds harmonic-plucks HZ FILE   8 s at 48000 Hz: three plucks (0.5, 3 and 5.5 s) of a
+//                                       belt at HZ whose 2nd harmonic rings strongest, in room
+//                                       noise at -50 dBFS
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,25 @@ std::vector<double> PagePlucks(double hz) {
   return quorvel::testing::LoopedPlucks(kRate, 6.5, onsets, {{hz, 0.3}, {2 * hz, 0.09}}, 0.35);
 }
 
+// Room noise at -50 dBFS (an RMS of 0.00316) under `strikes`, `seconds` long.
+std::vector<double> StrikesInNoise(double seconds,
+                                   const std::vector<quorvel::testing::Strike>& strikes) {
+  return quorvel::testing::Struck(kRate, seconds, strikes,
+                                  quorvel::testing::RoomNoise(kRate, seconds, 0.00316));
+}
+
+std::vector<double> PluckThenNoise(double hz) {
+  return StrikesInNoise(16, {{0.5, quorvel::testing::BeltPartials(hz, 0.3)}});
+}
+
+// A phone's microphone rolls off below about 80 Hz: the fundamental comes out weaker than its 2nd
+// harmonic, which the reading then takes.
+std::vector<double> HarmonicPlucks(double hz) {
+  const std::vector<quorvel::testing::Partial> partials = {
+      {hz, 0.08}, {2 * hz, 0.3}, {3 * hz, 0.05}};
+  return StrikesInNoise(8, {{0.5, partials}, {3.0, partials}, {5.5, partials}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,12 +87,21 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   const double hz = argc == 4 ? std::strtod(argv[2], &end) : 0;
   const bool hz_ok = end != nullptr && *end == '\0' && hz > 0 && hz < kRate / 2.0;
-  if ((kind != "page-plucks" && kind != "window-plucks") || !hz_ok) {
-    std::fprintf(stderr, "usage: test_sounds page-plucks|window-plucks HZ FILE.wav\n");
+  using Maker = std::vector<double> (*)(double);
+  const std::map<std::string, Maker> makers = {
+      {"page-plucks", PagePlucks},
+      {"window-plucks", [](double f) { return quorvel::testing::BeltPlucks(kRate, f); }},
+      {"pluck-then-noise", PluckThenNoise},
+      {"harmonic-plucks", HarmonicPlucks},
+  };
+  const auto maker = makers.find(kind);
+  if (maker == makers.end() || !hz_ok) {
+    std::fprintf(stderr,
+                 "usage: test_sounds page-plucks|window-plucks|pluck-then-noise|harmonic-plucks HZ "
+                 "FILE.wav\n");
     return 2;
   }
-  const std::vector<double> sound =
-      kind == "page-plucks" ? PagePlucks(hz) : quorvel::testing::BeltPlucks(kRate, hz);
+  const std::vector<double> sound = maker->second(hz);
   if (!WriteWav(argv[3], quorvel::testing::ToPcm16(sound), kRate)) {
     std::fprintf(stderr, "test_sounds: cannot write %s\n", argv[3]);
     return 1;

@@ -1,5 +1,6 @@
 // engine.js as the page sees it: the start settings and models from the core, what configure
-// takes, what push returns, the target box, the advice and tension of the latest block, and how
+// takes, what push returns, the target box, the advice and tension of the latest block, the plucks
+// and their series, and how
 // drawPlot paints the core's plot calls on a canvas.
 //
 //   QUORVEL_WEB_CORE=build-web/core node --test tests/web/engine_js.test.mjs
@@ -186,7 +187,67 @@ test('the belt figures come from the core with quorvel-measure\'s words for thei
     span: { min: 1, max: 10000, range: 'a span in millimetres from 1 to 10000' },
     mass: { min: 0.1, max: 10000, range: 'a mass in grams per metre from 0.1 to 10000' },
     tension: { min: 0.1, max: 100000, range: 'a tension in newtons from 0.1 to 100000' },
+    plucks: { min: 1, max: 10, range: 'a number of plucks from 1 to 10' },
+    tolerance: { min: 0.1, max: 20, range: 'a tolerance in hertz from 0.1 to 20' },
   });
+  assert.deepEqual(engine.units, ['N', 'lbf', 'kgf']);
+  assert.ok(Math.abs(engine.inUnit(9.80665, engine.units.indexOf('kgf')) - 1) < 1e-12);
+});
+
+test('a pluck and the series reach the page by name; settings outside their ranges are refused', async () => {
+  const engine = await createEngine();
+  assert.ok(engine.configure(5512, 8192));
+  assert.equal(engine.startSettings.plucks, 3);
+  assert.equal(engine.startSettings.toleranceHz, 2);
+  const empty = engine.series();
+  assert.deepEqual({ ...empty, estimatesHz: [...empty.estimatesHz] }, {
+    count: 0, wanted: 3, meanHz: 0, spreadHz: 0, steady: false, hintCount: 0, hintHz: 0,
+    estimatesHz: [], word: 'pluck again', band: null, advice: null, hint: null,
+  });
+
+  // A tone that starts after a second of silence: one pluck, measured once its window is full.
+  const sound = new Float32Array(5512 * 4);
+  sound.set(tone(124, 5512, 5512 * 3, 0.3), 5512);
+  engine.push(sound);
+  const plucks = engine.plucks();
+  assert.equal(plucks.length, 1);
+  const [p] = plucks;
+  assert.deepEqual(Object.keys(p).sort(), ['clear', 'cutShort', 'estimateHz', 'hintHz', 'inSeries',
+    'levelDb', 'number', 'overload', 'readingHz', 'readout', 'timeS']);
+  assert.equal(p.number, 1);
+  assert.ok(Math.abs(p.timeS - 1) < 0.05, `${p.timeS}`);
+  assert.ok(Math.abs(p.estimateHz - 124) < 0.1, `${p.estimateHz}`);
+  assert.equal(p.readout, String(p.readingHz));
+  assert.equal(p.inSeries, true);
+  assert.equal(p.cutShort, false);
+  assert.equal(p.hintHz, 0);
+
+  const s = engine.series();
+  assert.deepEqual([...s.estimatesHz], [p.estimateHz]);
+  assert.equal(s.count, 1);
+  assert.equal(s.word, 'pluck again');
+  assert.equal(s.band, 'high');
+  assert.ok(s.advice.startsWith(`${p.estimateHz.toFixed(1)} Hz, target 110 ± 2: `), s.advice);
+  assert.equal(s.hint, null);
+  assert.ok(Math.abs(engine.seriesTension(200, 75) - engine.tension(200, 75, p.estimateHz)) < 1e-9);
+
+  const refused = [
+    ['setSeriesPlucks', 0], ['setSeriesPlucks', 11], ['setSeriesPlucks', 2.5], ['setSeriesPlucks', '3'],
+    ['setSeriesPlucks', NaN], ['setTolerance', 0.05], ['setTolerance', 21], ['setTolerance', '2'],
+    ['setTolerance', Infinity],
+  ];
+  for (const [set, value] of refused) assert.equal(engine[set](value), false, `${set}(${value})`);
+  assert.equal(engine.series().wanted, 3);
+  assert.ok(engine.setSeriesPlucks(1));
+  assert.ok(engine.setTolerance(20));
+  const one = engine.series();
+  assert.equal(one.word, 'steady');
+  assert.equal(one.band, 'in band');
+
+  assert.deepEqual(engine.reset(), [], 'no pluck waiting at Stop');
+  engine.newSeries();
+  assert.equal(engine.series().count, 0);
+  assert.equal(engine.series().band, null);
 });
 
 test('every field of the protocol reaches a result by its name', async () => {

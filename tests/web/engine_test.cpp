@@ -15,6 +15,10 @@
 #include "audio/block_path.h"
 #include "audio/block_stream.h"
 #include "audio/resampler.h"
+#include "pluck/pluck_meter.h"
+#include "pluck/pluck_series.h"
+#include "presets/belt_advice.h"
+#include "presets/belt_tension.h"
 #include "plot/spectrum_plot.h"
 #include "sound/test_signals.h"
 #include "support/conversions.h"
@@ -340,6 +344,210 @@ TEST(EngineInputRate, RatesABrowserMayRunAtAndNoOthers) {
   ASSERT_TRUE(engine.SetInputRate(48000));
   ASSERT_TRUE(engine.Configure(11025, 4096));
   EXPECT_EQ(engine.input_rate(), 48000);
+}
+
+// ---- plucks: the core's pluck meter beside the blocks, and the series the page shows
+
+using testing::BeltPartials;
+using testing::Strike;
+
+// `strikes` in `seconds` of room noise at -50 dBFS, at 5512 Hz as the engine's floats.
+std::vector<float> StruckSound(double seconds, const std::vector<Strike>& strikes) {
+  return Floats(
+      testing::Struck(5512, seconds, strikes, testing::RoomNoise(5512, seconds, 0.00316)));
+}
+
+// What a PluckMeter of its own finds in the same sound (quorvel-measure's way), up to `end`
+// samples, then finished as at a recording's end.
+std::vector<PluckReading> MeterPlucks(const std::vector<float>& sound, std::size_t end) {
+  PluckMeter meter(5512, 8192);
+  std::vector<PluckReading> out;
+  const auto keep = [&](const PluckReading& p) { out.push_back(p); };
+  meter.Push(std::span<const float>(sound).first(end), keep);
+  meter.Finish(keep);
+  return out;
+}
+
+void ExpectSamePluck(const PluckResult& got, const PluckReading& want) {
+  EXPECT_EQ(got.pluck.onset_sample, want.onset_sample);
+  EXPECT_EQ(got.pluck.end, want.end);
+  EXPECT_EQ(got.pluck.measured_samples, want.measured_samples);
+  EXPECT_EQ(got.pluck.reading.readout, want.reading.readout);
+  EXPECT_EQ(got.pluck.reading.estimate_hz, want.reading.estimate_hz);
+  EXPECT_EQ(got.pluck.reading.peak_level_db, want.reading.peak_level_db);
+  EXPECT_EQ(got.pluck.clear, want.clear);
+  EXPECT_EQ(got.pluck.lower_peak_hz, want.lower_peak_hz);
+}
+
+TEST(EnginePlucks, ArePluckMetersOnTheSameSamplesHoweverTheSoundIsCut) {
+  // The third strike comes 0.3 s into the second's ring-down and cuts it short.
+  const std::vector<float> sound = StruckSound(
+      9, {{1.0, BeltPartials(124, 0.3)}, {3.5, BeltPartials(126, 0.3)},
+          {3.8, BeltPartials(126, 0.3)}, {6.2, {{65, 0.08}, {130, 0.3}, {195, 0.05}}}});
+  const std::vector<PluckReading> expected = MeterPlucks(sound, sound.size());
+  ASSERT_EQ(expected.size(), 4u);
+  ASSERT_EQ(expected[1].end, PluckEnd::kNextPluck);
+  ASSERT_TRUE(expected[3].lower_peak_hz.has_value());
+
+  struct Case { const char* name; std::vector<std::size_t> pieces; } cases[] = {
+      {"all at once", {sound.size()}},
+      {"render quanta of 128", {128}},
+      {"uneven pieces", {1, 500, 77, 4096, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    ASSERT_TRUE(engine.Configure(5512, 8192));
+    std::vector<PluckResult> got;
+    for (std::size_t at = 0, k = 0; at < sound.size(); ++k) {
+      const std::size_t n = std::min(c.pieces[k % c.pieces.size()], sound.size() - at);
+      engine.Push(std::span<const float>(sound).subspan(at, n));
+      got.insert(got.end(), engine.plucks().begin(), engine.plucks().end());
+      at += n;
+    }
+    engine.Reset();  // Stop: the last pluck's window is not full yet
+    got.insert(got.end(), engine.plucks().begin(), engine.plucks().end());
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].number, static_cast<std::int64_t>(i + 1));
+      ExpectSamePluck(got[i], expected[i]);
+      EXPECT_EQ(got[i].hint_hz, HarmonicHintHz(expected[i], engine.target_hz()));
+    }
+  }
+}
+
+// Stop measures a pluck still waiting for its window on what it has, as a recording's end does;
+// what comes after starts a fresh detector, counted from its own first sample, so no pluck spans
+// a Stop. The series goes on across it.
+TEST(EnginePlucks, AStopMeasuresTheWaitingPluckAndNoPluckSpansIt) {
+  const std::vector<float> sound = StruckSound(3, {{1.0, BeltPartials(124, 0.3)}});
+  const std::size_t stop_at = 5512 * 3 / 2;  // 0.44 s of the window's 1.49 s
+  Engine engine;
+  ASSERT_TRUE(engine.Configure(5512, 8192));
+  engine.Push(std::span<const float>(sound).first(stop_at));
+  EXPECT_TRUE(engine.plucks().empty());
+  engine.Reset();
+  ASSERT_EQ(engine.plucks().size(), 1u);
+  const std::vector<PluckReading> cut = MeterPlucks(sound, stop_at);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].end, PluckEnd::kStreamEnd);
+  ExpectSamePluck(engine.plucks()[0], cut[0]);
+  engine.Reset();  // nothing pushed since: nothing to measure
+  EXPECT_TRUE(engine.plucks().empty());
+
+  // The same sound again after the Stop: its pluck has its onset at the same place, counted from
+  // the new start, and a full window.
+  engine.Push(sound);
+  ASSERT_EQ(engine.plucks().size(), 1u);
+  EXPECT_EQ(engine.plucks()[0].number, 2);
+  ExpectSamePluck(engine.plucks()[0], MeterPlucks(sound, sound.size())[0]);
+  EXPECT_EQ(engine.Series().summary.count, 2);
+}
+
+TEST(EngineSeries, SettingsOutsideTheirRangesAreRefusedAndChangeNothing) {
+  Engine engine;
+  EXPECT_EQ(engine.series_plucks(), kDefaultSeriesPlucks);
+  EXPECT_EQ(engine.tolerance_hz(), kDefaultToleranceHz);
+  struct Case { double value; bool taken; } plucks[] = {
+      {1, true}, {10, true}, {0, false}, {11, false},
+      {2.5, false}, {std::nan(""), false}, {5, true},
+  }, tolerances[] = {
+      {0.1, true}, {20, true}, {0.05, false}, {20.5, false}, {-1, false},
+      {std::nan(""), false}, {INFINITY, false}, {2.5, true},
+  };
+  for (const Case& c : plucks) {
+    const int was = engine.series_plucks();
+    EXPECT_EQ(engine.SetSeriesPlucks(c.value), c.taken) << c.value;
+    EXPECT_EQ(engine.series_plucks(), c.taken ? static_cast<int>(c.value) : was) << c.value;
+  }
+  for (const Case& c : tolerances) {
+    const double was = engine.tolerance_hz();
+    EXPECT_EQ(engine.SetTolerance(c.value), c.taken) << c.value;
+    EXPECT_EQ(engine.tolerance_hz(), c.taken ? c.value : was) << c.value;
+  }
+}
+
+// The series is the core's Summarise over every pluck heard, whatever K, though the engine keeps
+// only what a series can take; its band, advice and hint follow the current target and tolerance.
+TEST(EngineSeries, TheLatestPlucksThatCountAgainstTheCurrentTargetAndTolerance) {
+  std::vector<Strike> strikes;
+  for (int k = 0; k < 12; ++k) strikes.push_back({1.0 + 2.0 * k, BeltPartials(120 + 0.7 * k, 0.3)});
+  // A whistle whose peak does not stand clear of the band (no pluck for the series), and one with
+  // a strong 2nd harmonic.
+  strikes.push_back({25.0, {{800, 0.3}}, 0.2, 0.0});
+  strikes.push_back({27.0, {{65, 0.08}, {130, 0.3}, {195, 0.05}}});
+  const std::vector<float> sound = StruckSound(29.5, strikes);
+  Engine engine;
+  ASSERT_TRUE(engine.Configure(5512, 8192));
+  ASSERT_TRUE(engine.SetTargetText("124"));
+  std::vector<PluckReading> all;
+  for (std::size_t at = 0; at < sound.size(); at += 1152) {
+    const std::size_t n = std::min<std::size_t>(1152, sound.size() - at);
+    engine.Push(std::span<const float>(sound).subspan(at, n));
+    for (const PluckResult& r : engine.plucks()) all.push_back(r.pluck);
+  }
+  ASSERT_EQ(all.size(), 14u);
+  ASSERT_FALSE(CountsInSeries(all[12]));
+
+  for (int k = kMinSeriesPlucks; k <= kMaxSeriesPlucks; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(engine.SetSeriesPlucks(k));
+    const SeriesResult r = engine.Series();
+    const SeriesSummary want = Summarise(all, k, kDefaultToleranceHz);
+    EXPECT_EQ(r.summary.count, want.count);
+    EXPECT_EQ(r.summary.mean_hz, want.mean_hz);
+    EXPECT_EQ(r.summary.spread_hz, want.spread_hz);
+    EXPECT_EQ(r.summary.steady, want.steady);
+    ASSERT_EQ(r.estimates_hz.size(), static_cast<std::size_t>(k));
+    EXPECT_EQ(r.estimates_hz.back(), all.back().reading.estimate_hz) << "oldest first";
+    ASSERT_TRUE(r.band.has_value());
+    EXPECT_EQ(*r.band, JudgeBand(want.mean_hz, 124, kDefaultToleranceHz));
+    EXPECT_EQ(r.advice, BandAdvice(want.mean_hz, 124, kDefaultToleranceHz));
+    const SeriesHint hint = SummariseHints(all, k, 124);
+    EXPECT_EQ(r.hint.count, hint.count);
+    EXPECT_EQ(r.hint_text, SeriesHintText(want, hint));
+  }
+
+  // One pluck: the one at 130 Hz, whose 2nd harmonic is strongest; a wide tolerance puts it in
+  // band.
+  ASSERT_TRUE(engine.SetSeriesPlucks(1));
+  ASSERT_TRUE(engine.SetTolerance(10));
+  const SeriesResult one = engine.Series();
+  EXPECT_EQ(one.summary.count, 1);
+  EXPECT_TRUE(one.summary.steady);
+  EXPECT_EQ(one.band, BandVerdict::kInBand);
+  EXPECT_EQ(one.hint.count, 1);
+  EXPECT_EQ(one.hint_text.rfind("by 1 of the 1 pluck the belt may ring at f/2, 65.", 0), 0u)
+      << one.hint_text;
+  EXPECT_EQ(engine.SeriesTensionN(200, 75), SpanTensionN(200, 75, one.summary.mean_hz));
+
+  // A target outside the plotted band: no verdict, as the block advice gives none.
+  engine.SetTargetText("201");
+  EXPECT_FALSE(engine.Series().band.has_value());
+  EXPECT_EQ(engine.Series().advice, "");
+
+  engine.NewSeries();  // Start
+  EXPECT_EQ(engine.Series().summary.count, 0);
+  EXPECT_TRUE(engine.Series().estimates_hz.empty());
+  EXPECT_TRUE(std::isnan(engine.SeriesTensionN(200, 75)));
+}
+
+TEST(EngineSeries, ANewRateOrLengthStartsANewSeries) {
+  const std::vector<float> sound = StruckSound(3, {{0.5, BeltPartials(124, 0.3)}});
+  Engine engine;
+  ASSERT_TRUE(engine.Configure(5512, 8192));
+  engine.Push(sound);
+  ASSERT_EQ(engine.Series().summary.count, 1);
+  engine.Push(std::span<const float>(sound).first(5512));  // a second pluck, waiting for its window
+  ASSERT_TRUE(engine.Configure(5512, 4096));
+  EXPECT_EQ(engine.Series().summary.count, 0);
+  EXPECT_TRUE(engine.plucks().empty());
+  engine.Reset();
+  EXPECT_TRUE(engine.plucks().empty()) << "the waiting pluck went with the old settings";
+  engine.Push(sound);
+  ASSERT_EQ(engine.plucks().size(), 1u);
+  EXPECT_EQ(engine.plucks()[0].number, 1);
 }
 
 TEST(CallListCanvas, SixFloatsACallAndOnlyTheColoursLow24Bits) {

@@ -24,7 +24,8 @@ constexpr std::int32_t kMinInputRate = 1000, kMaxInputRate = 768000;
 
 Engine::Engine()
     : stream_(kStartSampleRate, kStartFftLength),
-      target_hz_(PresetTarget(kStartModel, kStartPosH).value_or(0)) {
+      target_hz_(PresetTarget(kStartModel, kStartPosH).value_or(0)),
+      meter_(kStartSampleRate, kStartFftLength) {
   MakeResampler();
 }
 
@@ -42,6 +43,11 @@ bool Engine::Configure(std::int32_t rate, std::int32_t bins) {
   dropped_ = 0;
   last_.reset();
   results_.clear();
+  // A pluck waiting for its window was heard at the old settings: it goes with the series.
+  meter_ = PluckMeter(rate, bins);
+  meter_fresh_ = true;
+  plucks_.clear();
+  NewSeries();
   return true;
 }
 
@@ -57,10 +63,64 @@ void Engine::Reset() {
   dropped_ += static_cast<std::int64_t>(stream_.pending());
   stream_.DropPartial();
   resampler_->Clear();
+  plucks_.clear();
+  if (meter_fresh_) return;
+  meter_.Finish([&](const PluckReading& pluck) { TakePluck(pluck); });
+  meter_ = PluckMeter(rate(), bins());
+  meter_fresh_ = true;
+}
+
+void Engine::TakePluck(const PluckReading& pluck) {
+  plucks_.push_back(PluckResult{
+      .number = ++plucks_seen_,
+      .pluck = pluck,
+      .hint_hz = HarmonicHintHz(pluck, target_hz_),
+  });
+  if (!CountsInSeries(pluck)) return;
+  if (counted_.size() == static_cast<std::size_t>(kMaxSeriesPlucks)) counted_.erase(counted_.begin());
+  counted_.push_back(pluck);
+}
+
+void Engine::NewSeries() {
+  plucks_seen_ = 0;
+  counted_.clear();
+}
+
+bool Engine::SetSeriesPlucks(double plucks) {
+  if (!PlucksAccepted(plucks)) return false;
+  series_plucks_ = static_cast<int>(plucks);
+  return true;
+}
+
+bool Engine::SetTolerance(double tolerance_hz) {
+  if (!FigureAccepted(kToleranceFigure, tolerance_hz)) return false;
+  tolerance_hz_ = tolerance_hz;
+  return true;
+}
+
+SeriesResult Engine::Series() const {
+  SeriesResult r;
+  r.summary = Summarise(counted_, series_plucks_, tolerance_hz_);
+  ForEachInSeries(counted_, series_plucks_,
+                  [&](const PluckReading& p) { r.estimates_hz.push_back(p.reading.estimate_hz); });
+  std::reverse(r.estimates_hz.begin(), r.estimates_hz.end());
+  if (r.summary.count == 0) return r;
+  r.hint = SummariseHints(counted_, series_plucks_, target_hz_);
+  r.hint_text = SeriesHintText(r.summary, r.hint);
+  if (!TargetInBand(target_hz_)) return r;
+  r.band = JudgeBand(r.summary.mean_hz, target_hz_, tolerance_hz_);
+  r.advice = BandAdvice(r.summary.mean_hz, target_hz_, tolerance_hz_);
+  return r;
+}
+
+double Engine::SeriesTensionN(double span_mm, double mass_g_per_m) const {
+  const SeriesSummary s = Summarise(counted_, series_plucks_, tolerance_hz_);
+  return s.count == 0 ? kNaN : SpanTensionN(span_mm, mass_g_per_m, s.mean_hz);
 }
 
 void Engine::Push(std::span<const float> samples) {
   results_.clear();
+  plucks_.clear();
   resampled_.clear();
   // Both rates lie within 256 times of each other, so the converter cannot refuse them; it has
   // no other way to fail.
@@ -75,6 +135,10 @@ void Engine::Push(std::span<const float> samples) {
     });
     last_ = reading;
   });
+  // The plucks beside the blocks, from the same samples (both quantise them alike).
+  if (resampled_.empty()) return;
+  meter_fresh_ = false;
+  meter_.Push(std::span<const float>(resampled_), [&](const PluckReading& pluck) { TakePluck(pluck); });
 }
 
 bool Engine::SetTargetText(std::string_view text) {

@@ -13,7 +13,10 @@
 
 #include "audio/block_stream.h"
 #include "audio/resampler.h"
+#include "pluck/pluck_meter.h"
+#include "pluck/pluck_series.h"
 #include "plot/canvas.h"
+#include "presets/belt_advice.h"
 #include "web/core/protocol.h"
 
 namespace quorvel::web {
@@ -62,6 +65,24 @@ class CallListCanvas final : public Canvas {
   std::vector<float> calls_;
 };
 
+// One pluck the engine measured.
+struct PluckResult {
+  std::int64_t number;            // 1 for the first pluck of the series (NewSeries, Configure)
+  PluckReading pluck;             // its onset counted from where the input was last fresh
+  std::optional<double> hint_hz;  // HarmonicHintHz against the target when it was measured
+};
+
+// What the plucks of the series say together, judged against the current target and tolerance.
+struct SeriesResult {
+  SeriesSummary summary;
+  std::vector<double> estimates_hz;  // the estimates of the plucks it takes, oldest first
+  std::optional<BandVerdict> band;   // the mean against target +/- tolerance; none without a
+                                     // pluck, or while the target lies outside the plotted band
+  std::string advice;                // BandAdvice on the mean; "" without a band verdict
+  SeriesHint hint;
+  std::string hint_text;             // SeriesHintText; "" without a hint
+};
+
 class Engine {
  public:
   // At the start settings (presets/start_settings.h), with the start model's target.
@@ -83,7 +104,10 @@ class Engine {
   bool SetTargetText(std::string_view text);
   double target_hz() const { return target_hz_; }
   // Drops the unfinished block and what the resampler holds (Stop, or a gap in the sound: a block
-  // holds contiguous sound only); the kept peak and the last block's plot stay.
+  // holds contiguous sound only); the kept peak and the last block's plot stay. A pluck still
+  // waiting for its window is measured on what it has (as at a recording's end), and plucks()
+  // then holds it; the next sound starts a fresh pluck detector, so no pluck spans a Stop or a
+  // gap. The series stays.
   void Reset();
 
   // Resamples `samples` (-1..1, at the input rate, contiguous with the last ones since a Reset) to
@@ -92,6 +116,25 @@ class Engine {
   // into calls does not change a bit of it.
   void Push(std::span<const float> samples);
   const std::vector<BlockResult>& results() const { return results_; }
+  // The plucks the last Push or Reset measured, oldest first (usually none or one). They join the
+  // series when they count in it (CountsInSeries).
+  const std::vector<PluckResult>& plucks() const { return plucks_; }
+
+  // Forgets the series' plucks (Start: the tensioner may have been turned meanwhile); the next
+  // pluck is number 1. Configure does the same.
+  void NewSeries();
+  // How many plucks the series takes (PlucksAccepted: whole, 1..10) and the band's half width in
+  // hertz (kToleranceFigure's range); anything else returns false and changes nothing. The series
+  // is judged anew with them, its plucks kept.
+  bool SetSeriesPlucks(double plucks);
+  bool SetTolerance(double tolerance_hz);
+  int series_plucks() const { return series_plucks_; }
+  double tolerance_hz() const { return tolerance_hz_; }
+  // The latest series_plucks() plucks that count, against the current target and tolerance.
+  SeriesResult Series() const;
+  // The tension in newtons the series' mean means for a span (millimetres, grams per metre); NaN
+  // without a pluck in the series or with a figure outside its range.
+  double SeriesTensionN(double span_mm, double mass_g_per_m) const;
 
   // The current frame as the window draws it at its start settings: before any block the grid
   // with the target line, after one its trace in its colour and the yellow peak marker too.
@@ -111,6 +154,8 @@ class Engine {
 
  private:
   void MakeResampler();
+  // Collects a measured pluck into plucks_ and, when it counts, the series.
+  void TakePluck(const PluckReading& pluck);
 
   BlockStream stream_;
   std::int32_t input_rate_ = 0;           // SetInputRate's; 0: the reading rate
@@ -120,6 +165,15 @@ class Engine {
   std::int64_t dropped_ = 0;  // reading-rate samples Reset dropped since Configure
   std::optional<BlockReading> last_;  // the last block's reading; none before one
   std::vector<BlockResult> results_;
+
+  PluckMeter meter_;                       // fresh after every Reset, at the reading rate
+  bool meter_fresh_ = true;                // no sample pushed into meter_ yet
+  std::vector<PluckResult> plucks_;        // measured by the last Push or Reset
+  std::int64_t plucks_seen_ = 0;           // plucks of the series so far
+  std::vector<PluckReading> counted_;      // the latest kMaxSeriesPlucks plucks that count:
+                                           // all any series can take
+  int series_plucks_ = kDefaultSeriesPlucks;
+  double tolerance_hz_ = kDefaultToleranceHz;
 };
 
 }  // namespace quorvel::web

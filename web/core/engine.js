@@ -23,9 +23,14 @@ export async function createEngine(options = {}) {
   const core = await createQuorvelCore(settings);
   const call = (name, ret, args = []) => core.cwrap(name, ret, args);
   const c = {
-    resultFields: call('qv_result_fields', 'number'),
-    resultField: call('qv_result_field', 'string', ['number']),
-    resultFieldFlag: call('qv_result_field_flag', 'number', ['number']),
+    layouts: call('qv_layouts', 'number'),
+    layout: call('qv_layout', 'string', ['number']),
+    layoutFields: call('qv_layout_fields', 'number', ['number']),
+    layoutField: call('qv_layout_field', 'string', ['number', 'number']),
+    layoutFlag: call('qv_layout_flag', 'number', ['number', 'number']),
+    units: call('qv_units', 'number'),
+    unit: call('qv_unit', 'string', ['number']),
+    inUnit: call('qv_in_unit', 'number', ['number', 'number']),
     callKinds: call('qv_call_kinds', 'number'),
     callKind: call('qv_call_kind', 'string', ['number']),
     callFloats: call('qv_call_floats', 'number'),
@@ -42,6 +47,8 @@ export async function createEngine(options = {}) {
     startBins: call('qv_start_bins', 'number'),
     startModel: call('qv_start_model', 'number'),
     startPositionH: call('qv_start_position_h', 'number'),
+    startPlucks: call('qv_start_plucks', 'number'),
+    startTolerance: call('qv_start_tolerance', 'number'),
     modelCount: call('qv_model_count', 'number'),
     modelName: call('qv_model_name', 'string', ['number']),
     modelTarget: call('qv_model_target', 'number', ['number', 'number']),
@@ -51,12 +58,25 @@ export async function createEngine(options = {}) {
     textInBand: call('qv_text_in_band', 'number', ['string']),
     targetMaxLength: call('qv_target_max_length', 'number'),
     targetBand: call('qv_target_band', 'number', ['number']),
-    reset: call('qv_reset', null),
+    reset: call('qv_reset', 'number'),
     setInputRate: call('qv_set_input_rate', 'number', ['number']),
     input: call('qv_input', 'number', ['number']),
     push: call('qv_push', 'number', ['number']),
     results: call('qv_results', 'number'),
     readout: call('qv_readout', 'string', ['number']),
+    pluckCount: call('qv_pluck_count', 'number'),
+    plucks: call('qv_plucks', 'number'),
+    pluckReadout: call('qv_pluck_readout', 'string', ['number']),
+    newSeries: call('qv_new_series', null),
+    setSeriesPlucks: call('qv_set_series_plucks', 'number', ['number']),
+    setTolerance: call('qv_set_tolerance', 'number', ['number']),
+    series: call('qv_series', 'number'),
+    seriesFields: call('qv_series_fields', 'number'),
+    seriesWord: call('qv_series_word', 'string'),
+    seriesBand: call('qv_series_band', 'string'),
+    seriesAdvice: call('qv_series_advice', 'string'),
+    seriesHint: call('qv_series_hint', 'string'),
+    seriesTension: call('qv_series_tension', 'number', ['number', 'number']),
     draw: call('qv_draw', 'number'),
     calls: call('qv_calls', 'number'),
     advice: call('qv_advice', 'string'),
@@ -67,9 +87,22 @@ export async function createEngine(options = {}) {
     frequency: call('qv_frequency', 'number', ['number', 'number', 'number']),
   };
   const list = (count, item) => Array.from({ length: count() }, (_, i) => item(i));
-  // The protocol (protocol.h), by name: a result's fields in their order (flags read as booleans),
-  // the drawing calls' kinds by number.
-  const fields = list(c.resultFields, (i) => ({ name: c.resultField(i), flag: c.resultFieldFlag(i) === 1 }));
+  // The protocol (protocol.h), by name: the fields of a result, a pluck and the series in their
+  // order (flags read as booleans), the drawing calls' kinds by number.
+  const layouts = Object.fromEntries(list(c.layouts, (l) => [c.layout(l),
+    list(() => c.layoutFields(l), (i) => ({ name: c.layoutField(l, i), flag: c.layoutFlag(l, i) === 1 }))]));
+  const fields = layouts.result;
+  // One record of a layout read from the module's doubles at index `r`.
+  const record = (layout, f, r, into = {}) => {
+    layout.forEach(({ name, flag }, k) => { into[name] = flag ? f[r + k] === 1 : f[r + k]; });
+    return into;
+  };
+  // The plucks the last push or reset measured.
+  const readPlucks = (count) => {
+    const base = c.plucks() >> 3;
+    return Array.from({ length: count }, (_, i) =>
+      record(layouts.pluck, core.HEAPF64, base + i * layouts.pluck.length, { readout: c.pluckReadout(i) }));
+  };
   const kind = Object.fromEntries(list(c.callKinds, (i) => [c.callKind(i), i]));
   const callFloats = c.callFloats();
 
@@ -80,6 +113,8 @@ export async function createEngine(options = {}) {
     bins: c.startBins(),
     model: c.startModel(),
     positionH: c.startPositionH() === 1,
+    plucks: c.startPlucks(),
+    toleranceHz: c.startTolerance(),
   });
   // The target box: how many characters may be typed into it, and the plotted band (Hz) its
   // number must lie in for the red line to stand in the frame.
@@ -94,21 +129,24 @@ export async function createEngine(options = {}) {
     targetV: c.modelTarget(i, 0),
   })));
 
-  // The belt figures the settings take, by name (span in mm, mass in g/m, tension in N): their
-  // accepted range and what to give, in quorvel-measure's words ("a span in millimetres from 1 to
-  // 10000").
+  // The figures the settings take, by name (span in mm, mass in g/m, tension in N, the series'
+  // plucks and its tolerance in Hz): their accepted range and what to give, in quorvel-measure's
+  // words ("a span in millimetres from 1 to 10000").
   const figures = Object.freeze(Object.fromEntries(list(c.figures, (i) => [c.figure(i), Object.freeze({
     min: c.figureMin(i),
     max: c.figureMax(i),
     range: c.figureRange(i),
   })])));
   const text = (line) => (line === '' ? null : line);
+  // The units a tension is shown in, in their list order: their symbols ("N", "lbf", "kgf").
+  const units = Object.freeze(list(c.units, c.unit));
 
   return {
     startSettings,
     targetBox,
     models,
     figures,
+    units,
     // The drawing calls' kinds by name: their numbers in plotCalls().
     callKinds: Object.freeze(kind),
 
@@ -133,9 +171,11 @@ export async function createEngine(options = {}) {
     },
 
     // Drops the unfinished block and what the resampler holds (Stop, or a gap in the sound); the
-    // kept peak and the plot stay.
+    // kept peak and the plot stay. A pluck still waiting for its window is measured on what it
+    // has: returns the plucks it measured (as plucks() does after a push), and the next sound
+    // starts a fresh pluck detector. The series stays.
     reset() {
-      c.reset();
+      return readPlucks(c.reset());
     },
 
     // The rate push()'s samples come at (the microphone's, Hz, 1000..768000): they are resampled
@@ -162,11 +202,63 @@ export async function createEngine(options = {}) {
       const out = [];
       for (let i = 0; i < count; ++i) {
         const r = base + i * fields.length;
-        const result = { readout: c.readout(i) };
-        fields.forEach(({ name, flag }, k) => { result[name] = flag ? f[r + k] === 1 : f[r + k]; });
-        out.push(result);
+        out.push(record(fields, f, r, { readout: c.readout(i) }));
       }
       return out;
+    },
+
+    // The plucks the last push measured, oldest first (usually none): the protocol's fields by
+    // name (number in the series, timeS from where the input was last fresh, readingHz,
+    // estimateHz and hintHz (0: none), levelDb, overload, clear, cutShort, inSeries) and the
+    // whole-hertz readout text, as the window's large digits would show it.
+    plucks() {
+      return readPlucks(c.pluckCount());
+    },
+
+    // A new series (Start): the plucks so far are forgotten.
+    newSeries() {
+      c.newSeries();
+    },
+
+    // How many plucks the series takes (a whole number in figures.plucks' range) and the band's
+    // half width in hertz (figures.tolerance's range): true when taken; anything else is refused
+    // and nothing changes.
+    setSeriesPlucks(count) {
+      return typeof count === 'number' && c.setSeriesPlucks(count) === 1;
+    },
+    setTolerance(hz) {
+      return typeof hz === 'number' && c.setTolerance(hz) === 1;
+    },
+
+    // The latest plucks that count, judged against the current target and tolerance: the
+    // protocol's fields (count, wanted, meanHz, spreadHz, steady, hintCount, hintHz), the plucks'
+    // estimates (oldest first), the word "steady" or "pluck again", the band word ("low",
+    // "in band", "high"; null without a pluck or with a target outside the plotted band), the
+    // advice on the mean ("124.0 Hz, target 124 ± 2: on target") and the hint in words ("by 2 of
+    // the 3 plucks the belt may ring at f/2, 62.0 Hz, not 124.0 Hz"), each null without one.
+    series() {
+      const count = c.series();
+      const base = c.seriesFields() >> 3;
+      const f = core.HEAPF64;
+      const s = record(layouts.series, f, base);
+      s.estimatesHz = Array.from(f.subarray(base + layouts.series.length, base + layouts.series.length + count));
+      s.word = c.seriesWord();
+      s.band = text(c.seriesBand());
+      s.advice = text(c.seriesAdvice());
+      s.hint = text(c.seriesHint());
+      return s;
+    },
+
+    // The series' mean as a tension for a span (mm, g/m), in newtons; null without a pluck in the
+    // series or with figures outside their ranges.
+    seriesTension(spanMm, massGPerM) {
+      const newtons = c.seriesTension(Number(spanMm), Number(massGPerM));
+      return Number.isNaN(newtons) ? null : newtons;
+    },
+
+    // A tension in newtons in the unit of that index in `units`.
+    inUnit(newtons, unit) {
+      return c.inUnit(Number(newtons), unit);
     },
 
     // What to do about the belt after the latest block, against the current target: on the

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "pluck/pluck_series.h"
+#include "presets/belt_advice.h"
 #include "presets/belt_presets.h"
 #include "presets/belt_tension.h"
 #include "presets/start_settings.h"
@@ -27,7 +29,10 @@ Engine& TheEngine() {
 }
 
 std::vector<float> g_input;                   // samples handed in by JavaScript
-std::vector<double> g_results;                // kResultFields per result of the last push
+std::vector<double> g_results;                // kResultFieldCount per result of the last push
+std::vector<double> g_plucks;                 // kPluckFieldCount per pluck of the last push/reset
+std::vector<double> g_series;                 // the series' fields, then its estimates
+std::string g_word, g_band, g_advice, g_hint;  // the last qv_series' texts
 quorvel::web::CallListCanvas g_canvas;        // the last frame's calls
 std::string g_text;                           // the last text handed out
 bool g_from_estimate = false;                 // the last qv_latest_tension's source
@@ -56,19 +61,73 @@ std::array<double, protocol::kResultFieldCount> Fields(const quorvel::web::Block
   return f;
 }
 
+// One pluck's fields, in the protocol's order.
+std::array<double, protocol::kPluckFieldCount> Fields(const quorvel::web::PluckResult& r) {
+  const quorvel::PluckReading& p = r.pluck;
+  std::array<double, protocol::kPluckFieldCount> f{};
+  f[protocol::kPluck_number] = static_cast<double>(r.number);
+  f[protocol::kPluck_timeS] = p.time_s;
+  f[protocol::kPluck_readingHz] = p.reading_hz();
+  f[protocol::kPluck_estimateHz] = p.reading.has_estimate() ? p.reading.estimate_hz : 0.0;
+  f[protocol::kPluck_levelDb] = p.reading.peak_level_db;
+  f[protocol::kPluck_overload] = p.overload() ? 1.0 : 0.0;
+  f[protocol::kPluck_clear] = p.clear ? 1.0 : 0.0;
+  f[protocol::kPluck_cutShort] = p.cut_short() ? 1.0 : 0.0;
+  f[protocol::kPluck_inSeries] = quorvel::CountsInSeries(p) ? 1.0 : 0.0;
+  f[protocol::kPluck_hintHz] = r.hint_hz.value_or(0.0);
+  return f;
+}
+
+// The series' fields, in the protocol's order.
+std::array<double, protocol::kSeriesFieldCount> Fields(const quorvel::web::SeriesResult& r) {
+  std::array<double, protocol::kSeriesFieldCount> f{};
+  f[protocol::kSeries_count] = r.summary.count;
+  f[protocol::kSeries_wanted] = r.summary.wanted;
+  f[protocol::kSeries_meanHz] = r.summary.mean_hz;
+  f[protocol::kSeries_spreadHz] = r.summary.spread_hz;
+  f[protocol::kSeries_steady] = r.summary.steady ? 1.0 : 0.0;
+  f[protocol::kSeries_hintCount] = r.hint.count;
+  f[protocol::kSeries_hintHz] = r.hint.mean_hz;
+  return f;
+}
+
+// The plucks the engine measured last (by a push or a reset), as fields.
+int CollectPlucks() {
+  g_plucks.clear();
+  for (const quorvel::web::PluckResult& r : TheEngine().plucks()) {
+    const auto fields = Fields(r);
+    g_plucks.insert(g_plucks.end(), fields.begin(), fields.end());
+  }
+  return static_cast<int>(TheEngine().plucks().size());
+}
+
 const quorvel::BeltFigure* Figure(int i) { return Item(protocol::kFigures, i, nullptr); }
+const protocol::Layout* Layout(int l) {
+  return l >= 0 && l < Count(protocol::kLayouts) ? &protocol::kLayouts[l] : nullptr;
+}
+quorvel::TensionUnit Unit(int u) {
+  return Item(quorvel::kTensionUnits, u, quorvel::TensionUnit::kNewton);
+}
 
 }  // namespace
 
 extern "C" {
 
-// The protocol's names (protocol.h): result fields (and which are flags), call kinds, figures.
-EMSCRIPTEN_KEEPALIVE int qv_result_fields() { return Count(protocol::kResultFieldNames); }
-EMSCRIPTEN_KEEPALIVE const char* qv_result_field(int i) {
-  return Item(protocol::kResultFieldNames, i, "");
+// The protocol's names (protocol.h): the layouts (result, pluck, series) with their fields and
+// which are flags, call kinds, figures.
+EMSCRIPTEN_KEEPALIVE int qv_layouts() { return Count(protocol::kLayouts); }
+EMSCRIPTEN_KEEPALIVE const char* qv_layout(int l) { return Layout(l) ? Layout(l)->name : ""; }
+EMSCRIPTEN_KEEPALIVE int qv_layout_fields(int l) {
+  return Layout(l) ? static_cast<int>(Layout(l)->count) : 0;
 }
-EMSCRIPTEN_KEEPALIVE int qv_result_field_flag(int i) {
-  return Item(protocol::kResultFieldFlags, i, false) ? 1 : 0;
+EMSCRIPTEN_KEEPALIVE const char* qv_layout_field(int l, int i) {
+  const protocol::Layout* layout = Layout(l);
+  return layout && i >= 0 && static_cast<std::size_t>(i) < layout->count ? layout->fields[i] : "";
+}
+EMSCRIPTEN_KEEPALIVE int qv_layout_flag(int l, int i) {
+  const protocol::Layout* layout = Layout(l);
+  const bool known = layout && i >= 0 && static_cast<std::size_t>(i) < layout->count;
+  return known && layout->flags[i] ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int qv_call_kinds() { return Count(protocol::kCallKindNames); }
 EMSCRIPTEN_KEEPALIVE const char* qv_call_kind(int i) { return Item(protocol::kCallKindNames, i, ""); }
@@ -83,6 +142,13 @@ EMSCRIPTEN_KEEPALIVE const char* qv_figure_range(int i) {
   return g_text.c_str();
 }
 
+// The tension units (presets/belt_tension), in their list order: symbol, and a tension in one.
+EMSCRIPTEN_KEEPALIVE int qv_units() { return Count(quorvel::kTensionUnits); }
+EMSCRIPTEN_KEEPALIVE const char* qv_unit(int u) { return quorvel::TensionUnitSymbol(Unit(u)); }
+EMSCRIPTEN_KEEPALIVE double qv_in_unit(double tension_n, int u) {
+  return quorvel::TensionInUnit(tension_n, Unit(u));
+}
+
 // Start settings: the lists (by index), the start values.
 EMSCRIPTEN_KEEPALIVE int qv_rate_count() { return Count(quorvel::kSampleRates); }
 EMSCRIPTEN_KEEPALIVE int qv_rate(int i) { return Item(quorvel::kSampleRates, i, 0); }
@@ -92,6 +158,8 @@ EMSCRIPTEN_KEEPALIVE int qv_start_rate() { return quorvel::kStartSampleRate; }
 EMSCRIPTEN_KEEPALIVE int qv_start_bins() { return quorvel::kStartFftLength; }
 EMSCRIPTEN_KEEPALIVE int qv_start_model() { return quorvel::kStartModel; }
 EMSCRIPTEN_KEEPALIVE int qv_start_position_h() { return quorvel::kStartPosH; }
+EMSCRIPTEN_KEEPALIVE int qv_start_plucks() { return quorvel::kDefaultSeriesPlucks; }
+EMSCRIPTEN_KEEPALIVE double qv_start_tolerance() { return quorvel::kDefaultToleranceHz; }
 
 // The preset table, in the window's list order.
 EMSCRIPTEN_KEEPALIVE int qv_model_count() { return static_cast<int>(quorvel::kBeltPresets.size()); }
@@ -118,7 +186,11 @@ EMSCRIPTEN_KEEPALIVE int qv_target_max_length() { return quorvel::kTargetTextMax
 EMSCRIPTEN_KEEPALIVE double qv_target_band(int high) {
   return high != 0 ? quorvel::kTargetBandHighHz : quorvel::kTargetBandLowHz;
 }
-EMSCRIPTEN_KEEPALIVE void qv_reset() { TheEngine().Reset(); }
+// Stop or a gap: returns the plucks it measured (a pluck waiting for its window), at qv_plucks().
+EMSCRIPTEN_KEEPALIVE int qv_reset() {
+  TheEngine().Reset();
+  return CollectPlucks();
+}
 // The microphone's rate: what qv_push's samples are resampled from. 0 for a rate it refuses.
 EMSCRIPTEN_KEEPALIVE int qv_set_input_rate(int rate) {
   return TheEngine().SetInputRate(rate) ? 1 : 0;
@@ -132,7 +204,8 @@ EMSCRIPTEN_KEEPALIVE float* qv_input(int count) {
 }
 
 // Pushes the first `count` samples of the input; returns the number of blocks they finished,
-// whose fields are then at qv_results() and readouts at qv_readout(i).
+// whose fields are then at qv_results() and readouts at qv_readout(i); the plucks they finished
+// are at qv_plucks().
 EMSCRIPTEN_KEEPALIVE int qv_push(int count) {
   if (count < 0 || static_cast<std::size_t>(count) > g_input.size()) count = 0;
   Engine& engine = TheEngine();
@@ -142,9 +215,51 @@ EMSCRIPTEN_KEEPALIVE int qv_push(int count) {
     const auto fields = Fields(r);
     g_results.insert(g_results.end(), fields.begin(), fields.end());
   }
+  CollectPlucks();
   return static_cast<int>(engine.results().size());
 }
 EMSCRIPTEN_KEEPALIVE const double* qv_results() { return g_results.data(); }
+// The plucks the last qv_push (or qv_reset) measured: qv_pluck_count() of them, their fields at
+// qv_plucks() and readouts at qv_pluck_readout(i).
+EMSCRIPTEN_KEEPALIVE int qv_pluck_count() {
+  return static_cast<int>(g_plucks.size() / protocol::kPluckFieldCount);
+}
+EMSCRIPTEN_KEEPALIVE const double* qv_plucks() { return g_plucks.data(); }
+EMSCRIPTEN_KEEPALIVE const char* qv_pluck_readout(int i) {
+  return TheEngine().plucks().at(static_cast<std::size_t>(i)).pluck.reading.readout.c_str();
+}
+
+// The series: a new one (Start), how many plucks it takes and the band's tolerance (1 when
+// taken), and its state, whose fields and estimates are then at qv_series_fields(); its word
+// ("steady", "pluck again") at qv_series_word(), its band word, advice and hint text (each ""
+// without one) at qv_series_band() and so on.
+EMSCRIPTEN_KEEPALIVE void qv_new_series() { TheEngine().NewSeries(); }
+EMSCRIPTEN_KEEPALIVE int qv_set_series_plucks(double plucks) {
+  return TheEngine().SetSeriesPlucks(plucks) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int qv_set_tolerance(double tolerance_hz) {
+  return TheEngine().SetTolerance(tolerance_hz) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int qv_series() {
+  const quorvel::web::SeriesResult r = TheEngine().Series();
+  const auto fields = Fields(r);
+  g_series.assign(fields.begin(), fields.end());
+  g_series.insert(g_series.end(), r.estimates_hz.begin(), r.estimates_hz.end());
+  g_word = quorvel::SeriesWord(r.summary);
+  g_band = r.band ? quorvel::BandWord(*r.band) : "";
+  g_advice = r.advice;
+  g_hint = r.hint_text;
+  return static_cast<int>(r.estimates_hz.size());
+}
+EMSCRIPTEN_KEEPALIVE const double* qv_series_fields() { return g_series.data(); }
+EMSCRIPTEN_KEEPALIVE const char* qv_series_word() { return g_word.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* qv_series_band() { return g_band.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* qv_series_advice() { return g_advice.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* qv_series_hint() { return g_hint.c_str(); }
+// The series' mean as a tension in newtons for a span (mm, g/m); NaN without one.
+EMSCRIPTEN_KEEPALIVE double qv_series_tension(double span_mm, double mass_g_per_m) {
+  return TheEngine().SeriesTensionN(span_mm, mass_g_per_m);
+}
 EMSCRIPTEN_KEEPALIVE const char* qv_readout(int i) {
   return TheEngine().results().at(static_cast<std::size_t>(i)).reading.readout.c_str();
 }

@@ -1,7 +1,10 @@
 // The page: wires the controls to the engine (the program's core in WebAssembly) and the
 // microphone to engine.push. Every rule it shows (the model list and its targets, the start
-// settings, the reading, the plot, the advice) comes from the engine; this file only moves values.
+// settings, the reading, the plot, the advice, the plucks and their series) comes from the engine;
+// this file only moves values.
 import { Microphone, failureKind, loadWorklet } from './capture.js';
+import { History } from './history.js';
+import { PluckSettings } from './plucks.js';
 import { TensionSettings } from './tension.js';
 
 const $ = (id) => document.getElementById(id);
@@ -10,7 +13,10 @@ const ui = {
   message: $('message'),
   canvas: $('plot'),
   reading: $('reading'),
+  live: $('live'),
   advice: $('advice'),
+  series: $('series'),
+  hint: $('hint'),
   model: $('model'),
   positionH: $('position-h'),
   positionV: $('position-v'),
@@ -23,6 +29,15 @@ const ui = {
   switch: $('switch'),
   rate: $('rate'),
   bins: $('bins'),
+  plucks: $('plucks'),
+  tolerance: $('tolerance'),
+  unit: $('unit'),
+  pluckNote: $('pluck-note'),
+  historyNote: $('history-note'),
+  historyList: $('history-list'),
+  export: $('export'),
+  share: $('share'),
+  clear: $('clear'),
 };
 
 const MESSAGES = {
@@ -84,7 +99,8 @@ function missingFeature() {
 // listens. 'start' { inputRate } as Start opens the microphone (the engine's input is then fresh);
 // 'recording' { track } once it runs; 'sound' { frame, samples }
 // for each batch handed to the engine; 'gap' { frame, lost }; 'block' { result, endFrame } for
-// each block a batch finished (endFrame: the context frame after that batch); 'configure'
+// each block a batch finished (endFrame: the context frame after that batch); 'pluck' { pluck,
+// series } for each pluck the engine measured (with the series after it); 'configure'
 // { rate, bins } for a new reading rate or length.
 function announce(name, detail) {
   window.dispatchEvent(new CustomEvent(`quorvel:${name}`, { detail }));
@@ -92,6 +108,10 @@ function announce(name, detail) {
 
 let engine = null;
 let tension = null;      // the belt settings (tension.js)
+let pluckSettings = null;  // the series' settings (plucks.js)
+let history = null;      // the plucks kept on this device (history.js)
+let held = null;         // the latest pluck of the series the large digits hold; null: live
+let liveReadout = null;  // the latest block's readout; null before one since Configure
 let workletUrl = null;
 let mic = null;          // the open (or opening) microphone while running
 let targetInBand = true; // whether the target box's number lies in the plotted band
@@ -141,35 +161,126 @@ function watchPlotSize() {
   }
 }
 
-// The advice is the engine's for its latest block and the current target; a target outside the
-// plotted band gets a hint instead.
+// The advice is the engine's: on the series' mean against the band once a pluck is in the
+// series (its verdict in colour), else on its latest block; a target outside the plotted band
+// gets a hint instead.
 function showAdvice() {
   const box = engine.targetBox;
-  ui.advice.textContent = targetInBand
-    ? engine.advice() ?? ''
-    : `Type a target from ${box.bandLowHz} to ${box.bandHighHz} Hz, or pick a bike.`;
-  ui.advice.dataset.kind = targetInBand ? 'advice' : 'hint';
+  const series = engine.series();
+  delete ui.advice.dataset.band;
+  if (!targetInBand) {
+    ui.advice.textContent = `Type a target from ${box.bandLowHz} to ${box.bandHighHz} Hz, or pick a bike.`;
+    ui.advice.dataset.kind = 'hint';
+  } else if (series.advice) {
+    ui.advice.textContent = series.advice;
+    ui.advice.dataset.kind = 'verdict';
+    ui.advice.dataset.band = series.band;
+  } else {
+    ui.advice.textContent = engine.advice() ?? '';
+    ui.advice.dataset.kind = 'advice';
+  }
+}
+
+// The series under the digits: each pluck's estimate, the mean, the spread and whether to pluck
+// again, with the mean's tension where a span and a mass are given; the harmonic hint in words.
+function showSeries() {
+  const s = engine.series();
+  ui.series.hidden = s.count === 0;
+  ui.hint.hidden = !s.hint;
+  ui.hint.textContent = s.hint ? `Hint: ${s.hint}` : '';
+  if (s.count === 0) {
+    ui.series.textContent = '';
+    return;
+  }
+  const span = tension.span();
+  const newtons = span ? engine.seriesTension(span.mm, span.gPerM) : null;
+  ui.series.textContent = `Plucks ${s.estimatesHz.map((hz) => hz.toFixed(1)).join(', ')} Hz` +
+    ` (${s.count} of ${s.wanted}): mean ${s.meanHz.toFixed(1)}, spread ${s.spreadHz.toFixed(1)} Hz` +
+    `${newtons === null ? '' : `, ${tension.text(newtons)}`}: ${s.word}`;
+  ui.series.dataset.steady = String(s.steady);
+}
+
+// The large digits: the held pluck's reading, or before the first pluck of the series the live
+// one. The live line follows every block.
+function showReading() {
+  ui.reading.textContent = held ? held.readout : liveReadout ?? '';
+  ui.reading.dataset.held = String(Boolean(held));
+  ui.live.textContent = liveReadout === null ? '' : `Live ${liveReadout} Hz`;
+}
+
+function showAll() {
+  showReading();
+  showAdvice();
+  showSeries();
+  tension.show();
+}
+
+// A new series (Start, a new rate or length): the digits follow the live reading again.
+function newSeries() {
+  engine.newSeries();
+  held = null;
+  showAll();
+}
+
+// The plucks the engine measured: announced; each that counts in the series is held in the large
+// digits and kept in the history. A verdict gives a short vibration where the browser can.
+function takePlucks(plucks) {
+  if (!plucks.length) return;
+  const series = engine.series();
+  let counted = false;
+  for (const pluck of plucks) {
+    announce('pluck', { pluck, series });
+    if (!pluck.inSeries) continue;
+    counted = true;
+    held = pluck;
+    const span = tension.span();
+    const hz = pluck.estimateHz > 0 ? pluck.estimateHz : pluck.readingHz;
+    const newtons = span ? engine.tension(span.mm, span.gPerM, hz) : NaN;
+    history.add({
+      time: new Date().toISOString(),
+      model: engine.models[Number(ui.model.value)].name,
+      position: ui.positionH.checked ? 'H' : 'V',
+      target: ui.target.value,
+      readingHz: pluck.readingHz,
+      estimateHz: pluck.estimateHz > 0 ? pluck.estimateHz : null,
+      tensionN: Number.isNaN(newtons) ? null : newtons,
+    });
+  }
+  if (!counted) return;
+  showAll();
+  if (series.band) {
+    try {
+      navigator.vibrate?.(series.band === 'in band' ? 80 : [60, 80, 60]);
+    } catch {
+      // No vibration here: the colour says it.
+    }
+  }
 }
 
 function showResult(result) {
-  ui.reading.textContent = result.readout;
+  liveReadout = result.readout;
+  showReading();
   showAdvice();
   tension.show();
   drawPlot();
 }
 
-// A batch of sound: every block it finished is announced, the latest one shown.
+// A batch of sound: every block it finished is announced, the latest one shown; then the plucks
+// it finished.
 function onSound(frame, samples) {
   announce('sound', { frame, samples });
   const results = engine.push(samples);
-  if (!results.length) return;
-  showResult(results[results.length - 1]);
-  for (const result of results) announce('block', { result, endFrame: frame + samples.length });
+  if (results.length) {
+    showResult(results[results.length - 1]);
+    for (const result of results) announce('block', { result, endFrame: frame + samples.length });
+  }
+  takePlucks(engine.plucks());
 }
 
-// A gap in the sound: a block holds contiguous sound only, so the unfinished one goes.
+// A gap in the sound: a block holds contiguous sound only, so the unfinished one goes; a pluck
+// waiting for its window is measured on what it has.
 function onGap(gap) {
-  engine.reset();
+  takePlucks(engine.reset());
   announce('gap', gap);
 }
 
@@ -193,6 +304,8 @@ async function start() {
     return;
   }
   mic = opening;
+  // The tensioner may have been turned since the last plucks: a new series.
+  newSeries();
   // Before any sound arrives: the engine resamples from the rate the browser runs the device at.
   engine.setInputRate(opening.rate);
   announce('start', { inputRate: opening.rate });
@@ -221,7 +334,7 @@ async function stop(status = 'Stopped') {
   const closing = mic;
   mic = null;
   setRunningControls(false);
-  engine.reset();
+  takePlucks(engine.reset());
   setState('ready', status);
   holdScreen(false);
   if (closing) await closing.release();
@@ -234,7 +347,7 @@ function onBreak(which, reason) {
     showMessage('ended');
   } else {
     // The browser paused the sound: what follows would not continue this block.
-    engine.reset();
+    takePlucks(engine.reset());
   }
 }
 
@@ -246,6 +359,7 @@ function targetChanged() {
   ui.target.setAttribute('aria-invalid', String(!targetInBand));
   if (targetInBand) drawPlot();
   showAdvice();
+  showSeries();  // the hint weighs the reading against the target too
 }
 
 // Writes a target into the box; as in the window, only a changed text counts as a change.
@@ -269,11 +383,11 @@ function applySampling() {
     return;
   }
   announce('configure', { rate: selectedRate(), bins: selectedBins() });
-  // A new recording: the engine has no block to advise on until the next one. The microphone runs
-  // on: the engine resamples it to the new rate.
+  // A new recording: the engine has no block to advise on until the next one, and a new series.
+  // The microphone runs on: the engine resamples it to the new rate.
+  held = null;
   drawPlot();
-  showAdvice();
-  tension.show();
+  showAll();
   if (mic) setState('running', `Listening at ${selectedRate()} Hz`);
 }
 
@@ -294,8 +408,18 @@ function wireControls() {
   fillSelect(ui.rate, start0.rates, start0.rate);
   fillSelect(ui.bins, start0.lengths, start0.bins);
   ui.target.maxLength = engine.targetBox.maxLength;
-  tension = new TensionSettings(engine, ui, writeTarget);
+  pluckSettings = new PluckSettings(engine, ui, () => {
+    showAll();
+    history.show();
+  });
+  const unit = () => pluckSettings.unit();
+  tension = new TensionSettings(engine, ui, writeTarget, unit);
+  history = new History(engine, ui, unit);
+  pluckSettings.wire();
   tension.wire();
+  history.wire();
+  // A span and a mass give the series' mean a tension too.
+  for (const input of [ui.span, ui.mass]) input.addEventListener('input', showSeries);
   applyPreset();
 
   ui.model.addEventListener('change', applyPreset);

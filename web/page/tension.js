@@ -3,11 +3,13 @@
 // from a tension are the core's (engine.figures, engine.tensionTarget), as quorvel-measure's are.
 export class TensionSettings {
   // `ui`: { tension, span, mass, tensionTarget, tensionNote } elements; `writeTarget(text)` writes
-  // a target into the target box.
-  constructor(engine, ui, writeTarget) {
+  // a target into the target box; `unit()` is the unit tensions are shown in, { index, symbol }
+  // (engine.units).
+  constructor(engine, ui, writeTarget, unit) {
     this.engine = engine;
     this.ui = ui;
     this.writeTarget = writeTarget;
+    this.unit = unit;
   }
 
   wire() {
@@ -36,15 +38,25 @@ export class TensionSettings {
     return { span: this.figure(this.ui.span, 'span'), mass: this.figure(this.ui.mass, 'mass') };
   }
 
+  // The span and the mass when both are given within their ranges, else null.
+  span() {
+    const { span, mass } = this.spanFigures();
+    return span.value !== undefined && mass.value !== undefined ? { mm: span.value, gPerM: mass.value } : null;
+  }
+
+  // A tension in newtons as the page shows it: in the chosen unit, to a tenth ("86.6 N").
+  text(newtons) {
+    const { index, symbol } = this.unit();
+    return `${this.engine.inUnit(newtons, index).toFixed(1)} ${symbol}`;
+  }
+
   // The engine's latest block's tension, shown only when a span and a mass are given.
   show() {
-    const { span, mass } = this.spanFigures();
-    const t = span.value !== undefined && mass.value !== undefined
-      ? this.engine.latestTension(span.value, mass.value)
-      : null;
+    const span = this.span();
+    const t = span ? this.engine.latestTension(span.mm, span.gPerM) : null;
     this.ui.tension.hidden = !t;
     this.ui.tension.textContent = t
-      ? `Tension ${t.newtons.toFixed(1)} N, from the ${t.fromEstimate ? 'estimate' : 'reading'}`
+      ? `Tension ${this.text(t.newtons)}, from the ${t.fromEstimate ? 'estimate' : 'reading'}`
       : '';
   }
 

@@ -39,7 +39,10 @@ export function measure(file, rate, bins) {
 // of those blocks must be quorvel-measure's block of the same number in the same sound: the same
 // readout and own peak, and the estimate (printed to 4 places) within its rounding. With
 // `wholeRecording`, those must also be every block since Start: no sound was lost once the first
-// block had begun (a gap makes the input fresh again). Returns the page's blocks.
+// block had begun (a gap makes the input fresh again). The plucks the page announced since are
+// quorvel-measure's first plucks of the same sound: the same onset, readout, estimate, level and
+// hint (quorvel-measure's target is the start model's, as the page's must then be). Returns the
+// page's blocks.
 export function checkSameAsMeasure(sound, rate, bins, { wholeRecording = false } = {}) {
   assert.ok(sound, 'no samples kept (keepSamples() before Start)');
   if (wholeRecording) {
@@ -62,6 +65,19 @@ export function checkSameAsMeasure(sound, rate, bins, { wholeRecording = false }
       assert.equal(b.ownPeak, m.own_peak, `${what}: own peak`);
       if (m.estimate_hz === null) assert.ok(!(b.estimateHz > 0), `${what}: ${b.estimateHz}`);
       else assert.ok(Math.abs(b.estimateHz - m.estimate_hz) <= 5e-5, `${what}: ${b.estimateHz}, ${m.estimate_hz}`);
+    });
+    assert.ok(report.plucks.length >= sound.plucks.length,
+      `quorvel-measure: ${report.plucks.length} plucks, the page: ${sound.plucks.length}`);
+    sound.plucks.forEach((p, j) => {
+      const m = report.plucks[j];
+      const what = `pluck ${j} since the input was fresh`;
+      const near = (a, b, within) => Math.abs(a - b) <= within;
+      assert.ok(near(p.timeS, m.time_s, 5e-7), `${what}: at ${p.timeS} s, ${m.time_s} s`);
+      assert.equal(p.readout, String(m.reading_hz), what);
+      assert.equal(p.estimateHz > 0 ? p.estimateHz.toFixed(4) : null, m.estimate_hz?.toFixed(4) ?? null, what);
+      assert.ok(near(p.levelDb, m.level_db, 5e-4), `${what}: level ${p.levelDb}, ${m.level_db}`);
+      assert.equal(p.hintHz > 0 ? p.hintHz.toFixed(4) : null, m.harmonic_hint_hz?.toFixed(4) ?? null, what);
+      assert.equal(p.inSeries, m.in_series, `${what}: in the series`);
     });
   } finally {
     rmSync(dir, { recursive: true, force: true });

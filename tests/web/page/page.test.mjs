@@ -2,7 +2,7 @@
 // Readings are compared with quorvel-measure on the same file (the window's reading of it), never
 // with a number written here.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -11,7 +11,7 @@ import {
   recordOpenedMicrophone, session, state, strongestColumn, text,
 } from './browser.mjs';
 import { checkSameAsMeasure, measure, measureBin } from './measure.mjs';
-import { soundsBin, writePagePlucks } from './sounds.mjs';
+import { soundsBin, writePagePlucks, writeSound } from './sounds.mjs';
 
 const shots = path.join(out, 'screenshots');
 const GRID = [0x46, 0x46, 0x46];   // the window's grid grey at its start brightness
@@ -141,10 +141,13 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       // fresh on purpose.
       const same = await checkBlocks(tab, wav, rate, bins, { wholeRecording: !c.rate });
       assert.ok(same.length >= 3, `${same.length} blocks compared`);
-      const shown = await text(tab, 'reading');
-      assert.equal(shown, (await tab.evaluate(() => window.quorvelStats.blocks.at(-1))).readout);
+      // The large digits hold the latest pluck of the series (the live reading before one), the
+      // live line the latest block.
+      await checkDigits(tab);
+      const shown = (await tab.evaluate(() => window.quorvelStats.blocks.at(-1))).readout;
+      assert.equal(await text(tab, 'live'), `Live ${shown} Hz`);
 
-      // The plot says what the reading says: the yellow marker stands at the shown frequency.
+      // The plot says what the live line says: the yellow marker stands at its frequency.
       const pixels = await plotPixels(tab);
       const hzAt = gridScale(pixels, GRID);
       const marker = strongestColumn(pixels, YELLOW);
@@ -162,11 +165,10 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       assert.equal(after.contexts.length, 1);
       assert.equal(after.contexts[0].rate, await tab.evaluate(() => window.quorvelStats.inputRate));
       assert.equal(await text(tab, 'switch'), 'Start');
-      // The reading stays after Stop: the last block's, and no block comes after it (a block may
-      // have come between the checks above and the click).
-      const lastShown = () => tab.evaluate(() => window.quorvelStats.blocks.at(-1).readout);
-      const stoppedWith = await text(tab, 'reading');
-      assert.equal(stoppedWith, await lastShown());
+      // The reading stays after Stop: the last pluck's (Stop measures one still waiting for its
+      // window) or block's, and no block comes after it (a block may have come between the checks
+      // above and the click).
+      const stoppedWith = await checkDigits(tab);
       const count = await tab.evaluate(() => window.quorvelStats.blocks.length);
       await new Promise((r) => setTimeout(r, (bins / rate) * 1000 + 500));
       assert.equal(await tab.evaluate(() => window.quorvelStats.blocks.length), count, 'a block after Stop');
@@ -176,13 +178,16 @@ describe('plucks read as quorvel-measure reads the same file', () => {
       assert.deepEqual(requestsSince(), []);
       assert.deepEqual(tab.pageErrors, []);
 
-      // The advice line is the engine's for the last block shown: on its estimate when it has
-      // one, else on its whole-hertz reading. A new target judges the same block again.
+      // The advice line is the engine's: on the series' mean against the band once a pluck is in
+      // the series, else on the last block shown (its estimate when it has one, else its
+      // whole-hertz reading). A new target judges them again.
+      const series = await tab.evaluate(() => window.quorvelStats.series);
       const last = await tab.evaluate(() => window.quorvelStats.blocks.at(-1));
-      const head = (target) =>
-        `${last.estimateHz > 0 ? last.estimateHz.toFixed(1) : last.readout} Hz, target ${target}: `;
+      const head = (target) => (series?.count > 0
+        ? `${series.meanHz.toFixed(1)} Hz, target ${target} ± 2: `
+        : `${last.estimateHz > 0 ? last.estimateHz.toFixed(1) : last.readout} Hz, target ${target}: `);
       const advice = await text(tab, 'advice');
-      assert.ok(advice.startsWith(head(await targetValue(tab))), advice);
+      assert.ok(advice.startsWith(head(await targetValue(tab))), `${advice} ${JSON.stringify(series)}`);
       await typeInto(tab, 'target', '199');
       const again = await text(tab, 'advice');
       assert.ok(again.startsWith(head(199)) && again.endsWith('tighten the belt'), again);
@@ -198,6 +203,19 @@ describe('plucks read as quorvel-measure reads the same file', () => {
     });
   }
 });
+
+// The large digits: the latest pluck of the series when there is one (held), else the latest
+// block's reading. Returns them.
+async function checkDigits(page) {
+  const { pluck, block } = await page.evaluate(() => ({
+    pluck: window.quorvelStats.plucks.filter((p) => p.inSeries).at(-1) ?? null,
+    block: window.quorvelStats.blocks.at(-1) ?? null,
+  }));
+  const shown = await text(page, 'reading');
+  assert.equal(shown, pluck ? pluck.readout : block.readout, `held ${JSON.stringify(pluck)}`);
+  assert.equal(await page.$eval('#reading', (r) => r.dataset.held), String(Boolean(pluck)));
+  return shown;
+}
 
 // The target box's value, and typing into a field as a user does: select what is there, delete
 // it (an empty field is a text too), type the new text; `leave` then leaves the field (Tab).
@@ -276,14 +294,17 @@ describe('touch targets', () => {
     const page = await openPage(browser, server.url);
     assert.equal(await state(page), 'ready');
     await page.click('#settings summary');
+    await page.click('#history summary');
+    // Every control but those the page hides on purpose (Share without the Web Share API).
     const controls = await page.evaluate(() =>
-      [...document.querySelectorAll('button, select, input, summary, textarea, a[href]')].map((e) => {
+      [...document.querySelectorAll('button, select, input, summary, textarea, a[href]')]
+        .filter((e) => !e.closest('[hidden]')).map((e) => {
         const r = e.getBoundingClientRect();
         return { id: e.id || e.tagName.toLowerCase(), width: r.width, height: r.height, shown: r.width > 0 };
       }));
     const names = controls.map((c) => c.id);
     for (const id of ['model', 'position-h', 'position-v', 'target', 'switch', 'summary', 'rate',
-      'bins', 'span', 'mass', 'tension-target']) {
+      'bins', 'span', 'mass', 'tension-target', 'plucks', 'tolerance', 'unit', 'export', 'clear']) {
       assert.ok(names.includes(id), `${id} not found among ${names}`);
     }
     const small = controls.filter((c) => !c.shown || c.width < 44 || c.height < 44);
@@ -324,7 +345,7 @@ describe('belt tension in the settings', () => {
     assert.ok(Math.abs(await redLineHz(page) - 129) <= 0.5);
     assert.match(await note(), /129\.10 Hz/);
     const advice = await text(page, 'advice');
-    assert.ok(advice.includes(', target 129: '), advice);
+    assert.match(advice, /, target 129( ± 2)?: /);
     await page.screenshot({ path: path.join(shots, 'phone-tension-360x640.png'), fullPage: true });
 
     // Out of the band or the ranges: a message, and the target stays.
@@ -345,6 +366,186 @@ describe('belt tension in the settings', () => {
     await pickOption(page, 'model', '800 2V');
     assert.equal(await targetValue(page), '145');
     assert.equal(await page.$eval('#tension-target', (i) => i.value), '');
+    assert.deepEqual(page.pageErrors, []);
+  });
+});
+
+// The fake microphone's other sounds (sounds.mjs).
+function soundFile(kind, hz) {
+  const file = path.join(work, `${kind}-${hz}.wav`);
+  if (!existsSync(file)) writeSound(kind, hz, file);
+  return file;
+}
+
+// Waits for the next pluck of the series; returns it.
+async function nextPluck(page, timeout = 30000) {
+  const before = await page.evaluate(() => window.quorvelStats.plucks.filter((p) => p.inSeries).length);
+  await page.waitForFunction((n) => window.quorvelStats.plucks.filter((p) => p.inSeries).length > n,
+    { timeout, polling: 100 }, before);
+  return page.evaluate(() => window.quorvelStats.plucks.filter((p) => p.inSeries).at(-1));
+}
+
+// The history as the page lists it, newest first.
+const historyItems = (page) => page.$$eval('#history-list li', (items) => items.map((li) => li.textContent));
+
+// Clicks Export CSV and returns the downloaded file's rows, split at the commas (no field of ours
+// holds one).
+async function exportedCsv(page) {
+  const dir = mkdtempSync(path.join(work, 'download-'));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  await page.click('#export');
+  const deadline = Date.now() + 10000;
+  let name;
+  while (!(name = readdirSync(dir).find((f) => f.endsWith('.csv'))) && Date.now() < deadline) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.ok(name, `no CSV downloaded: ${readdirSync(dir)}`);
+  assert.match(name, /^quorvel-history-\d{4}-\d\d-\d\d\.csv$/);
+  return readFileSync(path.join(dir, name), 'utf8').trimEnd().split('\r\n').map((line) => line.split(','));
+}
+
+describe('plucks', () => {
+  it('holds a pluck\'s reading through 10 s of noise; its CSV and history outlive a reload', async (t) => {
+    const wav = soundFile('pluck-then-noise', 124);
+    const { browser, server } = await session(t, { wav });
+    const page = await openPage(browser, server.url);
+    assert.equal(await state(page), 'ready');
+    await page.click('#history summary');
+    assert.deepEqual(await historyItems(page), []);
+    await page.evaluate(() => window.quorvelStats.keepSamples());
+    await page.click('#switch');
+    const pluck = await nextPluck(page);
+    assert.ok(Math.abs(pluck.estimateHz - 124) <= 0.5, JSON.stringify(pluck));
+    // The engine's pluck is quorvel-measure's of the samples the browser handed it.
+    await checkBlocks(page, null, 5512, 8192);
+    await page.screenshot({ path: path.join(shots, 'phone-pluck-360x640.png'), fullPage: true });
+
+    // Through 10 s of noise the digits hold the pluck while the live line follows the blocks.
+    const live = [];
+    while ((await page.evaluate(() => performance.now())) - pluck.shownAt < 10000) {
+      const [block] = await nextBlocks(page, 1);
+      assert.equal(await checkDigits(page), pluck.readout);
+      assert.equal(await text(page, 'live'), `Live ${block.readout} Hz`);
+      live.push(block.readout);
+    }
+    assert.ok(live.length >= 6, `${live.length} blocks in 10 s`);
+    assert.ok(live.some((r) => r !== pluck.readout), `the noise read as the pluck: ${live}`);
+    // (The microphone's first sound after the silence before it may count as an onset, but
+    // stands clear of nothing and stays out of the series.)
+    const heard = await page.evaluate(() => window.quorvelStats.plucks);
+    assert.deepEqual(heard.filter((p) => p.number > pluck.number), [], 'a pluck in the noise');
+    await page.click('#switch');
+
+    // The series of one pluck of the three wanted, and the history with its CSV.
+    const series = await text(page, 'series');
+    assert.match(series, new RegExp(`^Plucks ${pluck.estimateHz.toFixed(1)} Hz \\(1 of 3\\): .*pluck again$`));
+    const items = await historyItems(page);
+    assert.equal(items.length, 1, JSON.stringify(items));
+    assert.match(items[0], new RegExp(`target 110, ${pluck.readingHz} Hz \\(${pluck.estimateHz.toFixed(1)}\\)`));
+    const model = await page.$eval('#model', (s) => s.selectedOptions[0].text);
+    const csv = await exportedCsv(page);
+    assert.deepEqual(csv[0], ['time', 'model', 'position', 'target_hz', 'reading_hz', 'estimate_hz', 'tension', 'unit']);
+    assert.equal(csv.length, 2, JSON.stringify(csv));
+    assert.ok(Date.now() - Date.parse(csv[1][0]) < 60000, csv[1][0]);
+    assert.deepEqual(csv[1].slice(1), [model, 'H', '110', String(pluck.readingHz), pluck.estimateHz.toFixed(2), '', '']);
+
+    // The verdict in colour: yellow out of the band, green in it (a target the pluck lies within).
+    const verdict = () => page.$eval('#advice', (a) => ({ band: a.dataset.band, colour: getComputedStyle(a).backgroundColor }));
+    assert.deepEqual(await verdict(), { band: 'high', colour: 'rgb(255, 226, 122)' });
+    await typeInto(page, 'target', '125');
+    assert.deepEqual(await verdict(), { band: 'in band', colour: 'rgb(10, 125, 31)' });
+    assert.match(await text(page, 'advice'), /, target 125 ± 2: \d\.\d Hz below, in band$/);
+    await page.screenshot({ path: path.join(shots, 'phone-in-band-360x640.png') });
+
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    assert.deepEqual(await historyItems(page), items, 'the history after a reload');
+    assert.equal(await text(page, 'history-note'), '');
+    await page.click('#history summary');
+    await page.screenshot({ path: path.join(shots, 'phone-history-360x640.png'), fullPage: true });
+    await page.click('#clear');
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    assert.deepEqual(await historyItems(page), [], 'the history after Clear and a reload');
+    assert.deepEqual(page.pageErrors, []);
+  });
+
+  // Private modes and full disks: storage that is not there at all, and storage that refuses to
+  // write.
+  const refusing = [
+    {
+      name: 'storage that throws on every use',
+      prepare: () => {
+        Object.defineProperty(window, 'localStorage', {
+          configurable: true,
+          get() { throw new DOMException('The operation is insecure.', 'SecurityError'); },
+        });
+      },
+    },
+    {
+      name: 'storage that is full',
+      prepare: () => {
+        Storage.prototype.setItem = () => { throw new DOMException('Storage is full', 'QuotaExceededError'); };
+      },
+    },
+  ];
+  for (const c of refusing) {
+    it(`${c.name} still measures and says the history is not kept`, async (t) => {
+      const wav = soundFile('pluck-then-noise', 124);
+      const { browser, server } = await session(t, { wav });
+      const page = await openPage(browser, server.url, { prepare: (p) => p.evaluateOnNewDocument(c.prepare) });
+      assert.equal(await state(page), 'ready');
+      await page.click('#switch');
+      const pluck = await nextPluck(page);
+      assert.equal(await checkDigits(page), pluck.readout);
+      await page.click('#switch');
+      await page.click('#history summary');
+      assert.match(await text(page, 'history-note'), /^The history is not kept/);
+      assert.equal((await historyItems(page)).length, 1, 'the pluck is listed for this visit');
+      assert.deepEqual(page.pageErrors, []);
+    });
+  }
+
+  it('gives a hint in words for plucks whose 2nd harmonic rings strongest', async (t) => {
+    const wav = soundFile('harmonic-plucks', 65);
+    const { browser, server } = await session(t, { wav });
+    const page = await openPage(browser, server.url);
+    assert.equal(await state(page), 'ready');
+    await page.evaluate(() => window.quorvelStats.keepSamples());
+    await page.click('#switch');
+    const pluck = await nextPluck(page);
+    await checkBlocks(page, null, 5512, 8192);
+    await page.click('#switch');
+    // The reading stays the strongest peak, the 2nd harmonic; the hint names the fundamental.
+    assert.ok(Math.abs(pluck.estimateHz - 130) <= 0.5, JSON.stringify(pluck));
+    assert.ok(Math.abs(pluck.hintHz - 65) <= 0.5, JSON.stringify(pluck));
+    const series = await page.evaluate(() => window.quorvelStats.series);
+    assert.equal(await page.$eval('#hint', (h) => h.hidden), false);
+    assert.equal(await text(page, 'hint'), `Hint: ${series.hint}`);
+    assert.match(series.hint, /^by \d+ of the \d+ plucks? the belt may ring at f\/2, 65\.\d Hz, not 130\.\d Hz$/);
+    await page.screenshot({ path: path.join(shots, 'phone-hint-360x640.png'), fullPage: true });
+
+    // The series' settings: refused outside the core's ranges with a note beside the box (the
+    // series stays as it was), taken within them; the series is judged again at once.
+    await page.click('#settings summary');
+    const seriesLine = () => text(page, 'series');
+    const was = await seriesLine();
+    const cases = [
+      { id: 'plucks', typed: '11', note: 'Give a number of plucks from 1 to 10.' },
+      { id: 'plucks', typed: '2.5', note: 'Give a number of plucks from 1 to 10.' },
+      { id: 'tolerance', typed: '0', note: 'Give a tolerance in hertz from 0.1 to 20.' },
+      { id: 'plucks', typed: '1', note: '', series: /\(1 of 1\): .*: steady$/ },
+      { id: 'tolerance', typed: '20', note: '', advice: /, target 110 ± 20: .*in band$/ },
+    ];
+    for (const c of cases) {
+      await typeInto(page, c.id, c.typed, { leave: true });
+      assert.equal(await text(page, 'pluck-note'), c.note, `${c.id} ${c.typed}`);
+      assert.equal(await page.$eval(`#${c.id}`, (i) => i.getAttribute('aria-invalid')), String(c.note !== ''));
+      if (c.series) assert.match(await seriesLine(), c.series);
+      else if (!c.advice) assert.equal(await seriesLine(), was, `${c.id} ${c.typed}`);
+      if (c.advice) assert.match(await text(page, 'advice'), c.advice);
+    }
     assert.deepEqual(page.pageErrors, []);
   });
 });

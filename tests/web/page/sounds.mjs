@@ -20,3 +20,10 @@ export function writePagePlucks(hz, file, { rounds = 1 } = {}) {
   header.writeUInt32LE(all.length, 40);
   writeFileSync(file, Buffer.concat([header, all]));
 }
+
+// The maker's other page sounds as a 16-bit mono WAV `file`: `kind` is "pluck-then-noise" (one
+// pluck at `hz`, then 15 s of room noise) or "harmonic-plucks" (three plucks at `hz` whose 2nd
+// harmonic rings strongest).
+export function writeSound(kind, hz, file) {
+  execFileSync(soundsBin, [kind, String(hz), file]);
+}

@@ -16,6 +16,9 @@
                     //   shownAt, freshFrame, sinceFresh }, newest 1000: freshFrame is the context
                     //   frame where the engine's input was last fresh (Start, a gap, a new rate
                     //   or length), and the block ends (sinceFresh + 1) blocks after it
+    plucks: [],     // the engine's plucks of the series since Start or a new rate or length, as
+                    //   announced (the protocol's fields and readout), with shownAt, newest 1000
+    series: null,   // the series after the latest pluck
     freshFrame: null,
     sinceFresh: 0,
     firstBlockEnd: null,  // context frame after the first block since Start
@@ -26,7 +29,7 @@
     kept: null,
     keepLimit: 48000 * 60,
     keepSamples() {
-      this.kept = { chunks: [], frames: 0, blocks: [], full: false };
+      this.kept = { chunks: [], frames: 0, blocks: [], plucks: [], full: false };
     },
     // The kept samples as base64 of their little-endian float32 bytes, the blocks since, and all
     // blocks since Start (more than those kept when a gap came after the first block began).
@@ -44,6 +47,7 @@
         rate: this.inputRate,
         base64: btoa(binary),
         blocks: this.kept.blocks,
+        plucks: this.kept.plucks,
         full: this.kept.full,
         blocksSinceStart: this.blocksSinceStart,
         gaps: this.gaps,
@@ -63,9 +67,18 @@
     stats.gaps = [];
     stats.lostFrames = 0;
     fresh();
+    newSeries();
   });
   on('recording', ({ track }) => { stats.track = track; });
-  on('configure', fresh);
+  // A new series: the plucks the page holds start again.
+  const newSeries = () => {
+    stats.plucks = [];
+    stats.series = null;
+  };
+  on('configure', () => {
+    fresh();
+    newSeries();
+  });
   on('gap', (gap) => {
     if (stats.gaps.length >= 1000) stats.gaps.shift();
     stats.gaps.push(gap);
@@ -105,6 +118,13 @@
     if (stats.blocks.length >= 1000) stats.blocks.shift();
     stats.blocks.push(block);
     if (stats.kept && !stats.kept.full) stats.kept.blocks.push(block);
+  });
+  on('pluck', ({ pluck, series }) => {
+    const kept = { ...pluck, shownAt: performance.now() };
+    if (stats.plucks.length >= 1000) stats.plucks.shift();
+    stats.plucks.push(kept);
+    stats.series = series;
+    if (stats.kept && !stats.kept.full) stats.kept.plucks.push(kept);
   });
   window.quorvelStats = stats;
 })();
