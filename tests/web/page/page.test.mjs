@@ -385,6 +385,14 @@ async function nextPluck(page, timeout = 30000) {
   return page.evaluate(() => window.quorvelStats.plucks.filter((p) => p.inSeries).at(-1));
 }
 
+// Waits for a block in the kept sound: quorvel-measure reads nothing shorter than a block, and a
+// pluck can be announced while the sound kept since the input was last fresh is still a little
+// shorter than one.
+async function keptBlock(page, timeout = 30000) {
+  await page.waitForFunction(() => window.quorvelStats.kept.blocks.length > 0,
+    { timeout, polling: 100 });
+}
+
 // The history as the page lists it, newest first.
 const historyItems = (page) => page.$$eval('#history-list li', (items) => items.map((li) => li.textContent));
 
@@ -418,6 +426,7 @@ describe('plucks', () => {
     const pluck = await nextPluck(page);
     assert.ok(Math.abs(pluck.estimateHz - 124) <= 0.5, JSON.stringify(pluck));
     // The engine's pluck is quorvel-measure's of the samples the browser handed it.
+    await keptBlock(page);
     await checkBlocks(page, null, 5512, 8192);
     await page.screenshot({ path: path.join(shots, 'phone-pluck-360x640.png'), fullPage: true });
 
@@ -515,6 +524,7 @@ describe('plucks', () => {
     await page.evaluate(() => window.quorvelStats.keepSamples());
     await page.click('#switch');
     const pluck = await nextPluck(page);
+    await keptBlock(page);
     await checkBlocks(page, null, 5512, 8192);
     await page.click('#switch');
     // The reading stays the strongest peak, the 2nd harmonic; the hint names the fundamental.
