@@ -169,11 +169,16 @@ TEST_F(PortAudioCapture, EveryBlockIsUnbrokenSound) {
     ASSERT_TRUE(player.Running());
     // The capture starts once the tone has reached the source: a player may take a while to
     // start on a busy machine.
+    // One read per look: the recording grows between two reads, and a start looked for in the
+    // first but compared with the second's length is found where there is none.
+    const auto tone_reached = [&] {
+      const std::vector<double> so_far = server.Samples();
+      return SoundStart(so_far, rate) < so_far.size();
+    };
     const auto limit = Clock::now() + std::chrono::seconds(10);
-    while (SoundStart(server.Samples(), rate) == server.Samples().size() && Clock::now() < limit)
+    while (!tone_reached() && Clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_LT(SoundStart(server.Samples(), rate), server.Samples().size())
-        << "the tone did not reach the server's source within 10 s";
+    ASSERT_TRUE(tone_reached()) << "the tone did not reach the server's source within 10 s";
     const auto tone_seen = Clock::now();
 
     const std::uint64_t overflows_before = Module1::InputOverflows();
