@@ -125,6 +125,12 @@ void FakePortAudio::EndStreams() {
   changed_.notify_all();
 }
 
+void FakePortAudio::StallStreams(bool stalled) {
+  std::lock_guard lock(mutex_);
+  stalled_ = stalled;
+  changed_.notify_all();
+}
+
 void FakePortAudio::ReportOverflow() {
   std::lock_guard lock(mutex_);
   for (auto& [handle, s] : streams_)
@@ -196,6 +202,11 @@ void FakePortAudio::AudioThread(Stream* s) {
   for (;;) {
     next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
     if (changed_.wait_until(lock, next, [&] { return s->stop || s->end; })) break;
+    if (stalled_) {
+      changed_.wait(lock, [&] { return !stalled_ || s->stop || s->end; });
+      next = std::chrono::steady_clock::now();
+      continue;
+    }
     for (unsigned long i = 0; i < frames; ++i) input[i] = Sample(s->frames + i);
     s->frames += frames;
     const PaStreamCallbackFlags flags = s->overflow ? paInputOverflow : 0;
@@ -367,6 +378,15 @@ PaError FakePortAudio::StartStream(PaStream* stream) {
 PaError FakePortAudio::IsStreamActive(PaStream* stream) {
   return StreamCall(Call::kIsStreamActive, "IsStreamActive", stream,
                     [](Lock&, Stream& s) { return s.started && !s.end ? 1 : 0; });
+}
+
+PaTime FakePortAudio::GetStreamTime(PaStream* stream) {
+  PaTime time = 0;
+  StreamCall(Call::kGetStreamTime, "GetStreamTime", stream, [&](Lock&, Stream& s) {
+    time = static_cast<double>(s.frames) / s.rate;
+    return paNoError;
+  });
+  return time;
 }
 
 PaError FakePortAudio::AbortStream(PaStream* stream) {

@@ -40,6 +40,7 @@ class FakePortAudio final : public PortAudioApi {
     kSetStreamFinishedCallback,
     kStartStream,
     kIsStreamActive,
+    kGetStreamTime,
     kAbortStream,
     kCloseStream,
   };
@@ -88,6 +89,9 @@ class FakePortAudio final : public PortAudioApi {
   // Every running stream ends by itself, as when its server dies: its audio thread stops and calls
   // the finished callback; IsStreamActive gives 0 from now on.
   void EndStreams();
+  // Every running stream's callbacks stop (true) or go on (false) while the stream stays active,
+  // as when its server is frozen, or when its audio thread is stuck inside the sound library.
+  void StallStreams(bool stalled);
   // The next callback of every running stream reports lost input (paInputOverflow).
   void ReportOverflow();
 
@@ -111,6 +115,7 @@ class FakePortAudio final : public PortAudioApi {
   PaError SetStreamFinishedCallback(PaStream* stream, PaStreamFinishedCallback* finished) override;
   PaError StartStream(PaStream* stream) override;
   PaError IsStreamActive(PaStream* stream) override;
+  PaTime GetStreamTime(PaStream* stream) override;
   PaError AbortStream(PaStream* stream) override;
   PaError CloseStream(PaStream* stream) override;
 
@@ -138,6 +143,7 @@ class FakePortAudio final : public PortAudioApi {
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;  // every change of the state below
+  bool stalled_ = false;                     // StallStreams
   std::vector<Device> devices_;
   PaDeviceIndex default_input_ = 0;
   std::vector<std::string> names_;  // the names and records as the last Initialize read them

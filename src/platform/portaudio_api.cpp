@@ -73,6 +73,7 @@ class LibraryPortAudio final : public PortAudioApi {
   }
   PaError StartStream(PaStream* stream) override { return Pa_StartStream(stream); }
   PaError IsStreamActive(PaStream* stream) override { return Pa_IsStreamActive(stream); }
+  PaTime GetStreamTime(PaStream* stream) override { return Pa_GetStreamTime(stream); }
   PaError AbortStream(PaStream* stream) override { return Pa_AbortStream(stream); }
   PaError CloseStream(PaStream* stream) override { return Pa_CloseStream(stream); }
 };

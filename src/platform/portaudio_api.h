@@ -37,6 +37,9 @@ class PortAudioApi {
                                             PaStreamFinishedCallback* finished) = 0;
   virtual PaError StartStream(PaStream* stream) = 0;
   virtual PaError IsStreamActive(PaStream* stream) = 0;  // 1 running, 0 stopped, <0 an error
+  // Pa_GetStreamTime: asks the host for the stream's clock (0 on an error). It goes through to the
+  // device, so it hangs where the stream's own audio thread hangs.
+  virtual PaTime GetStreamTime(PaStream* stream) = 0;
   virtual PaError AbortStream(PaStream* stream) = 0;     // returns once the callback has ended
   virtual PaError CloseStream(PaStream* stream) = 0;     // the stream is gone afterwards
 };

@@ -49,6 +49,19 @@ struct Capture {
   std::shared_ptr<Shared> shared;
   // The callback thread ended (PortAudio stops a stream by itself when its server goes away).
   std::atomic<bool> ended{false};
+  // When the callback last ran (steady clock, ns), set by the start too; and when the coordinator
+  // last asked a silent stream for its time (coordinator only).
+  std::atomic<std::int64_t> last_callback_ns{0};
+  Clock::time_point last_probe{};
+
+  static std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+  }
+  Clock::duration SinceCallback() const {
+    return Clock::now().time_since_epoch() -
+           std::chrono::nanoseconds(last_callback_ns.load(std::memory_order_relaxed));
+  }
 
   // Audio thread only: the stream's sample count so far, whether a buffer was still filling after
   // the last callback, and where the last finished buffer ended (stream sample index).
@@ -61,6 +74,7 @@ struct Capture {
                       const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags status,
                       void* user) {
     auto* self = static_cast<Capture*>(user);
+    self->last_callback_ns.store(NowNs(), std::memory_order_relaxed);
     const bool overflow = (status & paInputOverflow) != 0;
     BlockTiming& t = self->shared->timing;
     if (overflow) self->shared->overflows.fetch_add(1, std::memory_order_relaxed);
@@ -280,10 +294,15 @@ class PortAudioBackend final : public WaveInBackend,
     Lock lock(mutex_);
     while (!quitting_) {
       if (StepLocked(lock)) continue;
-      if (parked_)
-        cv_.wait_until(lock, parked_since_ + std::chrono::milliseconds(kParkMillis));
-      else
+      // A recording stream is looked at now and then: its callbacks may stop with no word.
+      Clock::time_point wake = Clock::time_point::max();
+      if (parked_) wake = parked_since_ + std::chrono::milliseconds(kParkMillis);
+      if (AnyRecordingLocked())
+        wake = std::min(wake, Clock::now() + std::chrono::milliseconds(kStallMillis / 2));
+      if (wake == Clock::time_point::max())
         cv_.wait(lock);
+      else
+        cv_.wait_until(lock, wake);
     }
   }
 
@@ -297,6 +316,11 @@ class PortAudioBackend final : public WaveInBackend,
     }
     if (parked_ && (parked_->ended ||
                     Clock::now() >= parked_since_ + std::chrono::milliseconds(kParkMillis))) {
+      // A parked stream runs on without a sink; a silent one may be stuck, and its close with it.
+      if (!parked_->ended && Silent(*parked_)) {
+        ProbeLocked(lock, parked_);
+        return true;
+      }
       if (parked_->ended) MarkDeadLocked();
       closing_.push_back(std::move(parked_));
       return true;
@@ -309,6 +333,12 @@ class PortAudioBackend final : public WaveInBackend,
         r->published = false;
         MarkDeadLocked();
         closing_.push_back(std::move(r->capture));
+        return true;
+      }
+    }
+    for (const auto& r : requests_) {
+      if (r->published && !r->capture->ended && Silent(*r->capture)) {
+        ProbeLocked(lock, r->capture);
         return true;
       }
     }
@@ -355,6 +385,56 @@ class PortAudioBackend final : public WaveInBackend,
     busy_ = !done;
     if (!done) stats_.calls_given_up++;
     return done;
+  }
+
+  bool AnyRecordingLocked() const {
+    return std::any_of(requests_.begin(), requests_.end(),
+                       [](const auto& r) { return r->published; });
+  }
+
+  // No callback for kStallMillis, and not asked about for as long.
+  static bool Silent(const Capture& c) {
+    const auto stall = std::chrono::milliseconds(kStallMillis);
+    return c.SinceCallback() >= stall && Clock::now() - c.last_probe >= stall;
+  }
+
+  // A recording or parked stream whose callbacks stopped: asked for its time, which goes through
+  // to the device. A stream waiting on a frozen server answers, and is left to go on once the
+  // server does. One whose audio thread is stuck inside the sound library (libpulse deadlocks on
+  // the connection of a server killed while it held a block) never answers, and would hang its
+  // abort and close as well: it is left behind like a start that never returned, and a recording
+  // on it reported failed.
+  void ProbeLocked(Lock& lock, std::shared_ptr<Capture> c) {
+    // The stream stays where it is while it is asked: a late callback still records.
+    c->last_probe = Clock::now();
+    const auto time = std::make_shared<PaTime>(0);
+    if (Call(lock, [api = api_, stream = c->stream, time] { *time = api->GetStreamTime(stream); },
+             std::chrono::milliseconds(kProbeLimitMillis)) ||
+        quitting_) {
+      return;
+    }
+    // Wherever it is now (the window may have let go of it or taken it back meanwhile).
+    for (const auto& r : requests_) {
+      if (r->capture != c) continue;
+      if (r->published) c->sink.Take();
+      r->published = false;
+      r->capture.reset();
+      FailLocked(r, MMSYSERR_NODRIVER);
+    }
+    if (parked_ == c) parked_.reset();
+    std::erase(closing_, c);
+    stats_.dead_streams++;
+    LeaveStuckLocked(std::move(c));
+  }
+
+  // A stream inside a call that never returns: never touched again, PortAudio never terminated
+  // under it, and the other calls go on on a new call thread.
+  void LeaveStuckLocked(std::shared_ptr<Capture> c) {
+    c->stuck = true;
+    KeepForever(std::move(c));
+    wedged_ = true;
+    busy_ = false;
+    pa_.Abandon();
   }
 
   void MarkDeadLocked() {
@@ -477,7 +557,9 @@ class PortAudioBackend final : public WaveInBackend,
       stale_ = true;
       return;
     }
-    FailLocked(r, code);
+    // With a stream left stuck, PortAudio cannot start again to read the list afresh: a listed
+    // device that fails for no reason PortAudio knows has most likely gone with its server.
+    FailLocked(r, wedged_ && code == MMSYSERR_ERROR ? MMSYSERR_NODRIVER : code);
   }
 
   // Starts the request's stream if it is not running, or checks that a running one still runs,
@@ -501,13 +583,8 @@ class PortAudioBackend final : public WaveInBackend,
         return;
       }
       // A stream opened just before its server died never returns from its start (its callback
-      // thread ends holding the lock the start waits for). Leave it there for good; PortAudio is
-      // never terminated under it, and the other calls go on on a new thread.
-      c->stuck = true;
-      KeepForever(std::move(c));
-      wedged_ = true;
-      busy_ = false;
-      pa_.Abandon();
+      // thread ends holding the lock the start waits for).
+      LeaveStuckLocked(std::move(c));
       return FailLocked(r, MMSYSERR_NODRIVER);
     }
     if (*result != paNoError) {
@@ -515,6 +592,7 @@ class PortAudioBackend final : public WaveInBackend,
       return FailLocked(r, FromPaError(*result));
     }
     c->started = true;
+    c->last_callback_ns.store(Capture::NowNs(), std::memory_order_relaxed);
     AttachLocked(r, std::move(c));
   }
 

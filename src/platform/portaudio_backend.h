@@ -19,7 +19,8 @@
 // starting it again never returns. A stream that stops by itself is therefore closed, never
 // restarted, and its request opens afresh (recording again, or reporting the failure). A start that
 // does not return within kCallLimitMillis is left behind on its call thread, and the calls after it
-// go on on a new one.
+// go on on a new one. So is a recording stream whose callbacks stopped and that does not answer
+// when asked for its time (kStallMillis): its audio thread is stuck inside the sound library.
 //
 // The device list is PortAudio's, read when it starts. When the list has no input, or an open
 // fails, or a stream died, and no stream is open (a parked one is closed first), PortAudio is
@@ -45,6 +46,11 @@ inline constexpr int kParkMillis = 300;
 // for as long as they take (a frozen server), by the coordinator only. Also the bound on closing
 // PortAudio when the backend ends.
 inline constexpr int kCallLimitMillis = 500;
+// A recording stream whose callbacks have stopped for kStallMillis is asked for its time, a query
+// of the device that answers at once, even from a frozen server; one that does not answer within
+// kProbeLimitMillis is stuck in the sound library, left behind, and the recording reported failed.
+inline constexpr int kStallMillis = 250;
+inline constexpr int kProbeLimitMillis = 250;
 // Longest wait of a device query for the first device list (the window's start-up).
 inline constexpr int kListLimitMillis = 2000;
 
@@ -61,10 +67,11 @@ struct PortAudioStats {
   std::uint64_t streams_opened = 0;   // real Pa_OpenStream calls
   std::uint64_t streams_reused = 0;   // opens served by a parked stream
   std::uint64_t streams_closed = 0;   // real Pa_CloseStream calls
-  std::uint64_t dead_streams = 0;     // streams found stopped by themselves and closed
+  std::uint64_t dead_streams = 0;     // streams found stopped by themselves and closed, or stuck
   std::uint64_t initializations = 0;  // Pa_Initialize calls that succeeded (the first included)
-  std::uint64_t calls_given_up = 0;   // starts left behind after kCallLimitMillis, and calls still
-                                      // running when the backend ended
+  std::uint64_t calls_given_up = 0;   // starts left behind after kCallLimitMillis, silent streams
+                                      // that did not answer within kProbeLimitMillis, and calls
+                                      // still running when the backend ended
   // Samples that went into capture buffers, and samples a stream received between the end of one
   // finished buffer and the first sample of the next buffer on the same stream: sound lost
   // between blocks (the time a stop or the tick and the reopen take, and any pause by Stop).

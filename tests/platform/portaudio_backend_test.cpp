@@ -622,6 +622,100 @@ TEST_F(PortAudioBackend, AStoppedStreamThatEndedIsNotStartedAgain) {
   EXPECT_EQ(Stats().dead_streams, 1u);
 }
 
+// --- a stream whose callbacks stop ---------------------------------------------------------------
+
+// A recording stream falls silent and stays active. Asked for its time, a stream waiting on a
+// frozen server answers: the recording goes on once the callbacks do, with no failure and no click.
+// One whose audio thread is stuck inside the sound library (libpulse deadlocks on the connection of
+// a server killed while it held a block) never answers: it is left behind like a stuck start (never
+// aborted or closed, whose calls would hang too), the recording is reported failed, and a new open
+// records.
+TEST_F(PortAudioBackend, ARecordingStreamThatFallsSilentIsAskedForItsTimeAndLeftIfItNeverAnswers) {
+  struct Case {
+    const char* what;
+    bool answers;
+  };
+  for (const Case& c : {Case{"a frozen server", true}, Case{"stuck in the library", false}}) {
+    SCOPED_TRACE(c.what);
+    StartUp();
+    Block& b = NewBlock(24000);  // half a second: it falls silent while it fills
+    const HWAVEIN h = Record(48000, b);
+    ASSERT_TRUE(AwaitCounts([](const Counts& n) { return n.callbacks >= 1; }));
+    if (!c.answers) fake_->Hang(Call::kGetStreamTime);
+    const auto t0 = Clock::now();
+    fake_->StallStreams(true);
+    if (c.answers) {
+      // Several periods of silence, each asked about once.
+      ASSERT_TRUE(Eventually([&] { return fake_->CallCount(Call::kGetStreamTime) >= 3; }));
+      EXPECT_EQ(waveInGetDeviceError(h), MMSYSERR_NOERROR);
+      EXPECT_LT(fake_->CallCount(Call::kGetStreamTime), 6) << "asked more often than it fell silent";
+      fake_->StallStreams(false);
+      EXPECT_TRUE(AwaitDone(b)) << "the recording did not go on";
+      EXPECT_EQ(waveInGetDeviceError(h), MMSYSERR_NOERROR);
+      Stop(h, b);
+      EXPECT_EQ(Stats().calls_given_up, 0u);
+      EXPECT_EQ(Stats().dead_streams, 0u);
+      continue;
+    }
+    EXPECT_EQ(AwaitDeviceError(h), MMSYSERR_NODRIVER);
+    const auto took = Clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(kStallMillis + kProbeLimitMillis));
+    EXPECT_LT(took, std::chrono::milliseconds(kStallMillis + kProbeLimitMillis) + 5s);
+    EXPECT_EQ(Stats().calls_given_up, 1u);
+    EXPECT_FALSE(b.Done());
+    Stop(h, b);
+    std::printf("a silent stream that never answered was left after %.1f ms\n",
+                std::chrono::duration<double, std::milli>(took).count());
+
+    // Later streams run: the next open records.
+    fake_->StallStreams(false);
+    Block& next = NewBlock(480);
+    const HWAVEIN h2 = Record(48000, next);
+    EXPECT_TRUE(AwaitDone(next)) << "nothing recorded after the stuck stream";
+    Stop(h2, next);
+
+    EndBackend();
+    const std::vector<std::string> calls = fake_->Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "AbortStream s1@48000"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CloseStream s1@48000"), 0);
+    EXPECT_EQ(fake_->CallCount(Call::kTerminate), 0) << "PortAudio terminated under a stuck stream";
+    // The library lets go at last; its stream stays open, unused.
+    fake_->Release(Call::kGetStreamTime);
+    fake_->EndStreams();
+    streams_left_open_ = 1;
+    terminated_ = false;
+  }
+}
+
+// Parked when it falls silent and never answers: it is left, not closed (the close would hang the
+// coordinator for good), and the next open records on a new stream.
+TEST_F(PortAudioBackend, AParkedStreamThatFallsSilentAndNeverAnswersIsLeftNotClosed) {
+  StartUp();
+  Block& b = NewBlock(480);
+  const HWAVEIN h = Record(48000, b);
+  ASSERT_TRUE(AwaitDone(b));
+  Stop(h, b);
+  fake_->Hang(Call::kGetStreamTime);
+  fake_->StallStreams(true);
+  ASSERT_TRUE(Eventually([&] { return Stats().calls_given_up == 1; }));
+  EXPECT_EQ(CallsStartingWith("AbortStream"), std::vector<std::string>{});
+  EXPECT_EQ(CallsStartingWith("CloseStream"), std::vector<std::string>{});
+  fake_->StallStreams(false);
+  Block& next = NewBlock(480);
+  const HWAVEIN h2 = Record(48000, next);
+  EXPECT_TRUE(AwaitDone(next)) << "nothing recorded after the stuck stream";
+  Stop(h2, next);
+  EXPECT_EQ(CallsStartingWith("StartStream"),
+            (std::vector<std::string>{"StartStream s1@48000", "StartStream s2@48000"}));
+
+  EndBackend();
+  EXPECT_EQ(CallsStartingWith("CloseStream s1"), std::vector<std::string>{});
+  fake_->Release(Call::kGetStreamTime);
+  fake_->EndStreams();
+  streams_left_open_ = 1;
+  terminated_ = false;
+}
+
 // --- a failure at each call ----------------------------------------------------------------------
 
 // One PortAudio call failing with one code, and what the window learns.
